@@ -1,0 +1,334 @@
+#include "console.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <istream>
+#include <limits>
+#include <ostream>
+#include <streambuf>
+#include <system_error>
+
+namespace console {
+namespace {
+
+using Traits = std::char_traits<char>;
+constexpr int endOfInput = Traits::eof();
+
+bool isDigit(int c) noexcept { return c >= '0' && c <= '9'; }
+
+// Starts a read: gives up at once on a stream that is not good, flushes
+// the tied output so that a prompt is visible before the program waits,
+// and skips white space. Returns nullptr, with the stream failed, when no
+// item is left to read.
+std::streambuf* beginRead(std::istream& in)
+{
+    if (!in.good()) {
+        in.setstate(std::ios_base::failbit);
+        return nullptr;
+    }
+    if (std::ostream* tied = in.tie()) {
+        tied->flush();
+    }
+    std::streambuf* input = in.rdbuf();
+    int c = input->sgetc();
+    while (c != endOfInput && isBlank(c)) {
+        c = input->snextc();
+    }
+    if (c == endOfInput) {
+        in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
+        return nullptr;
+    }
+    return input;
+}
+
+// Ends a number read: records the end of input if the number reached it,
+// and fails the stream if the number is not to be stored.
+bool finishRead(std::istream& in, int pending, bool stored)
+{
+    std::ios_base::iostate state = std::ios_base::goodbit;
+    if (pending == endOfInput) {
+        state |= std::ios_base::eofbit;
+    }
+    if (!stored) {
+        state |= std::ios_base::failbit;
+    }
+    in.setstate(state);
+    return stored;
+}
+
+// A number's characters as scanned from the stream, ready for from_chars.
+// Leading zeros are never kept, so a bounded buffer holds every number the
+// grammar allows, however many digits were typed.
+template <std::size_t Capacity>
+class NumberText {
+public:
+    void push(char c) noexcept { text_[length_++] = c; }
+    [[nodiscard]] std::size_t size() const noexcept { return length_; }
+    [[nodiscard]] const char* begin() const noexcept { return text_; }
+    [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
+    [[nodiscard]] char* cursor() noexcept { return text_ + length_; }
+    [[nodiscard]] char* limit() noexcept { return text_ + Capacity; }
+    void advanceTo(char* position) noexcept { length_ = static_cast<std::size_t>(position - text_); }
+
+private:
+    char text_[Capacity] = {};
+    std::size_t length_ = 0;
+};
+
+// Ten significant digits cover the 32-bit range; an eleventh means the
+// value is out of range whatever the digits are.
+constexpr std::size_t int32Digits = 10;
+
+struct ScannedInt32 {
+    NumberText<1 + int32Digits> text;  // optional '-', significant digits
+    bool hasDigit = false;
+    bool tooLong = false;
+};
+
+ScannedInt32 scanInt32(std::streambuf& input, int& pending)
+{
+    ScannedInt32 scanned;
+    int c = input.sgetc();
+    if (c == '+' || c == '-') {
+        if (c == '-') {
+            scanned.text.push('-');
+        }
+        c = input.snextc();
+    }
+    std::size_t significant = 0;
+    for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+        scanned.hasDigit = true;
+        if (c == '0' && significant == 0) {
+            continue;
+        }
+        if (significant == int32Digits) {
+            scanned.tooLong = true;
+            continue;
+        }
+        scanned.text.push(static_cast<char>(c));
+        ++significant;
+    }
+    if (scanned.hasDigit && significant == 0) {
+        scanned.text.push('0');
+    }
+    pending = c;
+    return scanned;
+}
+
+// A decimal number is kept as its significant digits and the position of
+// the decimal point relative to them: value = 0.DIGITS x 10^exponent. A
+// double's correct rounding never depends on more than 767 significant
+// digits, so beyond keptDigits only whether any dropped digit was non-zero
+// matters; a trailing 1 stands for those.
+constexpr std::size_t keptDigits = 800;
+// Exponents beyond this are out of double range whatever the digits are;
+// saturating keeps the arithmetic in range on absurdly long input.
+constexpr std::int64_t exponentLimit = 1'000'000'000;
+
+struct ScannedDecimal {
+    bool negative = false;
+    bool hasDigit = false;
+    bool complete = true;  // false when an exponent letter lacks its digits
+    char digits[keptDigits + 1] = {};
+    std::size_t digitCount = 0;
+    std::int64_t pointPosition = 0;
+    std::int64_t exponent = 0;
+
+    void addDigit(char digit, bool beforePoint) noexcept
+    {
+        hasDigit = true;
+        if (digitCount == 0 && digit == '0') {
+            if (!beforePoint) {
+                --pointPosition;
+            }
+            return;
+        }
+        if (beforePoint) {
+            ++pointPosition;
+        }
+        if (digitCount < keptDigits) {
+            digits[digitCount++] = digit;
+        } else if (digit != '0' && digitCount == keptDigits) {
+            digits[digitCount++] = '1';
+        }
+    }
+};
+
+ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
+{
+    ScannedDecimal scanned;
+    int c = input.sgetc();
+    if (c == '+' || c == '-') {
+        scanned.negative = c == '-';
+        c = input.snextc();
+    }
+    for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+        scanned.addDigit(static_cast<char>(c), true);
+    }
+    if (c == '.') {
+        for (c = input.snextc(); c != endOfInput && isDigit(c); c = input.snextc()) {
+            scanned.addDigit(static_cast<char>(c), false);
+        }
+    }
+    if (scanned.hasDigit && (c == 'e' || c == 'E')) {
+        c = input.snextc();
+        bool negativeExponent = false;
+        if (c == '+' || c == '-') {
+            negativeExponent = c == '-';
+            c = input.snextc();
+        }
+        scanned.complete = c != endOfInput && isDigit(c);
+        for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+            scanned.exponent = std::min(scanned.exponent * 10 + (c - '0'), exponentLimit);
+        }
+        if (negativeExponent) {
+            scanned.exponent = -scanned.exponent;
+        }
+    }
+    pending = c;
+    return scanned;
+}
+
+// "-0." digits 'e' sign and ten exponent digits.
+using DecimalText = NumberText<3 + keptDigits + 1 + 2 + 10>;
+
+DecimalText decimalText(const ScannedDecimal& scanned) noexcept
+{
+    DecimalText text;
+    if (scanned.negative) {
+        text.push('-');
+    }
+    if (scanned.digitCount == 0) {
+        text.push('0');
+        return text;
+    }
+    text.push('0');
+    text.push('.');
+    for (std::size_t i = 0; i < scanned.digitCount; ++i) {
+        text.push(scanned.digits[i]);
+    }
+    text.push('e');
+    const std::int64_t exponent = std::clamp(scanned.pointPosition + scanned.exponent,
+                                             -exponentLimit, exponentLimit);
+    text.advanceTo(std::to_chars(text.cursor(), text.limit(), exponent).ptr);
+    return text;
+}
+
+// Rounds to the nearest float as IEEE 754 does, infinity included. A plain
+// cast of a double beyond the float range is undefined behaviour in C++, so
+// the overflow case is decided here: from halfway between the largest
+// float and 2^128 on, the nearest value is infinity.
+float narrowToFloat(double value) noexcept
+{
+    constexpr double overflowThreshold = 0x1.ffffffp127;
+    if (std::fabs(value) >= overflowThreshold) {
+        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
+    }
+    return static_cast<float>(value);
+}
+
+}  // namespace
+
+bool isBlank(int c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+void writeLine(std::ostream& out, std::string_view text)
+{
+    out.write(text.data(), static_cast<std::streamsize>(text.size()));
+    out.put('\n');
+    out.flush();
+}
+
+bool readChoice(std::istream& in, char& choice)
+{
+    std::streambuf* input = beginRead(in);
+    if (input == nullptr) {
+        return false;
+    }
+    choice = Traits::to_char_type(input->sbumpc());
+    return true;
+}
+
+bool readWord(std::istream& in, std::span<char> word)
+{
+    if (word.empty()) {
+        return false;
+    }
+    word[0] = '\0';
+    std::streambuf* input = beginRead(in);
+    if (input == nullptr) {
+        return false;
+    }
+    const std::size_t storable = word.size() - 1;
+    std::size_t length = 0;
+    int c = input->sgetc();
+    for (; c != endOfInput && !isBlank(c); c = input->snextc()) {
+        if (length < storable) {
+            word[length++] = Traits::to_char_type(c);
+        }
+    }
+    word[length] = '\0';
+    return finishRead(in, c, true);
+}
+
+bool readInt32(std::istream& in, std::int32_t& value)
+{
+    std::streambuf* input = beginRead(in);
+    if (input == nullptr) {
+        return false;
+    }
+    int pending = endOfInput;
+    const ScannedInt32 scanned = scanInt32(*input, pending);
+    std::int32_t converted = 0;
+    bool stored = scanned.hasDigit && !scanned.tooLong &&
+                  std::from_chars(scanned.text.begin(), scanned.text.end(), converted).ec == std::errc{};
+    if (stored) {
+        value = converted;
+    }
+    return finishRead(in, pending, stored);
+}
+
+bool readPrice(std::istream& in, float& value)
+{
+    std::streambuf* input = beginRead(in);
+    if (input == nullptr) {
+        return false;
+    }
+    int pending = endOfInput;
+    const ScannedDecimal scanned = scanDecimal(*input, pending);
+    bool stored = scanned.hasDigit && scanned.complete;
+    double converted = 0.0;
+    if (stored) {
+        const DecimalText text = decimalText(scanned);
+        stored = std::from_chars(text.begin(), text.end(), converted).ec == std::errc{};
+    }
+    if (stored) {
+        value = narrowToFloat(converted);
+    }
+    return finishRead(in, pending, stored);
+}
+
+char* formatPrice(char* first, float price) noexcept
+{
+    char* const last = first + priceTextCapacity;
+    char* end = std::to_chars(first, last, static_cast<double>(price), std::chars_format::general, 6).ptr;
+    char* const exponentMark = std::find(first, end, 'e');
+    if (exponentMark == end) {
+        return end;
+    }
+    // to_chars writes at least two exponent digits; the listing wants three.
+    char* const digits = exponentMark + 2;
+    const auto digitCount = end - digits;
+    if (digitCount < 3) {
+        const auto padding = 3 - digitCount;
+        std::copy_backward(digits, end, end + padding);
+        std::fill(digits, digits + padding, '0');
+        end += padding;
+    }
+    return end;
+}
+
+}  // namespace console

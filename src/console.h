@@ -1,0 +1,55 @@
+#pragma once
+
+// The console's reading and number formatting rules. Input is a stream of
+// items separated by white space; every read first skips white space, takes
+// exactly the characters its grammar allows, and leaves the first character
+// that cannot continue the item pending. No locale is involved anywhere.
+//
+// A read fails by setting failbit on the stream and storing nothing; while
+// the stream is not good (failed, or at end of input), every read fails at
+// once without touching the input. Reading up to the end of input sets
+// eofbit, as the standard extractors do.
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+#include <span>
+#include <string_view>
+
+namespace console {
+
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+[[nodiscard]] bool isBlank(int c) noexcept;
+
+// Writes `text` and a newline, then flushes: one write per line.
+void writeLine(std::ostream& out, std::string_view text);
+
+// Takes the next single character.
+bool readChoice(std::istream& in, char& choice);
+
+// Takes the next word: every byte up to white space or end of input. The
+// first `word.size() - 1` bytes are stored and terminated; the rest of a
+// longer word is consumed and dropped. On failure the word is left empty.
+bool readWord(std::istream& in, std::span<char> word);
+
+// Takes [+-]digits, leading zeros of any length allowed. A value outside
+// the 32-bit range consumes all its digits and fails.
+bool readInt32(std::istream& in, std::int32_t& value);
+
+// Takes [+-]digits[.digits] (at least one digit in all) and an optional
+// exponent [eE][+-]digits. The value is read with double range and narrowed
+// to float, so 1e39 is stored as infinity; it fails only when the double
+// would be infinite or when non-zero digits round to zero in double. An
+// exponent letter without a digit after it fails, its characters consumed.
+bool readPrice(std::istream& in, float& value);
+
+// Longest text formatPrice writes: "-1.23457e-045".
+inline constexpr std::size_t priceTextCapacity = 16;
+
+// Writes `price` as printf's %g would (six significant digits, ties to
+// even) but with at least three exponent digits: 1234567 is "1.23457e+006",
+// 0.00001 is "1e-005". Infinity is "inf" or "-inf". Returns the end of the
+// text; `first` must have room for priceTextCapacity characters.
+char* formatPrice(char* first, float price) noexcept;
+
+}  // namespace console

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <iosfwd>
+
+// One processor record that is at the same time a link of a doubly linked
+// list. The list is anchored by a head: a node without predecessor whose own
+// name, speed and price are never filled in or shown. There is no container:
+// the list is the chain of nodes reachable from the head, and every operation
+// walks forward from the node it is called on.
+class ProcessorNode {
+public:
+    // A name is one word of at most 255 bytes plus its terminator.
+    static constexpr std::size_t nameCapacity = 256;
+
+    ProcessorNode* prev;
+    ProcessorNode* next = nullptr;
+    char name[nameCapacity] = {};
+    std::int32_t speed = 0;
+    float price = 0.0F;
+
+    ProcessorNode(const ProcessorNode&) = delete;
+    ProcessorNode& operator=(const ProcessorNode&) = delete;
+    ~ProcessorNode() = default;
+
+    // Returns a new unlinked node whose prev is `predecessor` (nullptr makes
+    // a head), or nullptr when memory is exhausted.
+    [[nodiscard]] static ProcessorNode* create(ProcessorNode* predecessor) noexcept;
+
+    // Destroys this one node; its links are not followed. nullptr is a no-op.
+    static void destroy(ProcessorNode* node) noexcept;
+
+    // Destroys `first` and every node after it, without recursion.
+    // nullptr is a no-op.
+    static void destroyList(ProcessorNode* first) noexcept;
+
+    // Creates a head and runs the menu on it until the user leaves, then
+    // destroys the whole list. Writes nothing if the head cannot be created.
+    static void runConsole(std::istream& in, std::ostream& out) noexcept;
+
+    // Links a new node behind the last node of the chain and returns it.
+    // Returns nullptr, and leaves the chain unchanged, when memory is exhausted.
+    ProcessorNode* append() noexcept;
+
+    // Writes the listing line of every node from this one on that has a
+    // predecessor; `ordinal` is the ordinal this node carries. A head writes
+    // nothing for itself but still counts one.
+    void printFrom(std::int32_t ordinal, std::ostream& out) const;
+
+    // Unlinks the first node from this one on whose ordinal equals `target`,
+    // `ordinal` being this node's own, and returns it with its own links left
+    // as they were. Returns nullptr, changing nothing, when no ordinal matches.
+    [[nodiscard]] ProcessorNode* detachAt(std::int32_t ordinal, std::int32_t target) noexcept;
+
+    // The menu dialogue, run on a head: menu, choice, action, until the user
+    // leaves or no choice can be read.
+    void runMenu(std::istream& in, std::ostream& out);
+
+private:
+    explicit ProcessorNode(ProcessorNode* predecessor) noexcept : prev(predecessor) {}
+};

@@ -1,0 +1,386 @@
+// The console's reading and formatting rules, as tables of typed input.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <span>
+#include <sstream>
+#include <string>
+
+#include "console.h"
+
+namespace {
+
+// What a read left behind: everything still pending, and whether the
+// stream was failed or at its end.
+struct After {
+    std::string pending;
+    bool failed;
+    bool atEnd;
+};
+
+After after(std::istringstream& in)
+{
+    After result{"", in.fail(), in.eof()};
+    in.clear();
+    result.pending.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return result;
+}
+
+struct IntCase {
+    std::string input;
+    bool stored;
+    std::int32_t value;  // value after the read; 77 means untouched
+    std::string pending;
+};
+
+void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.input.substr(0, 40) << '"'; }
+
+class ReadInt32Test : public ::testing::TestWithParam<IntCase> {};
+
+TEST_P(ReadInt32Test, TakesTheGrammarAndLeavesTheRest)
+{
+    const IntCase& c = GetParam();
+    std::istringstream in(c.input);
+    std::int32_t value = 77;
+    EXPECT_EQ(console::readInt32(in, value), c.stored);
+    EXPECT_EQ(value, c.value);
+    const After left = after(in);
+    EXPECT_EQ(left.failed, !c.stored);
+    EXPECT_EQ(left.pending, c.pending);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadInt32Test,
+    ::testing::Values(IntCase{"800", true, 800, ""},
+                      IntCase{"  \t\r\n\v\f42 x", true, 42, " x"},
+                      IntCase{"+15", true, 15, ""},
+                      IntCase{"-15\r\n", true, -15, "\r\n"},
+                      IntCase{"-0", true, 0, ""},
+                      IntCase{"0000000000000000000000123", true, 123, ""},
+                      IntCase{"2147483647", true, 2147483647, ""},
+                      IntCase{"-2147483648", true, std::numeric_limits<std::int32_t>::min(), ""},
+                      IntCase{"+0002147483647", true, 2147483647, ""},
+                      IntCase{"2147483648 5", false, 77, " 5"},
+                      IntCase{"-2147483649", false, 77, ""},
+                      IntCase{"99999999999999999999x", false, 77, "x"},
+                      IntCase{"12abc", true, 12, "abc"},
+                      IntCase{"12.5", true, 12, ".5"},
+                      IntCase{"1,5", true, 1, ",5"},
+                      IntCase{"abc", false, 77, "abc"},
+                      IntCase{"+x", false, 77, "x"},
+                      IntCase{"- 1", false, 77, " 1"},
+                      IntCase{"++1", false, 77, "+1"},
+                      IntCase{"", false, 77, ""},
+                      IntCase{"   ", false, 77, ""}));
+
+TEST(ReadInt32, TenThousandDigitsAreOutOfRangeAndAllConsumed)
+{
+    std::istringstream in(std::string(10'000, '9') + " rest");
+    std::int32_t value = 77;
+    EXPECT_FALSE(console::readInt32(in, value));
+    EXPECT_EQ(value, 77);
+    EXPECT_EQ(after(in).pending, " rest");
+}
+
+TEST(ReadInt32, TenThousandLeadingZerosStillReadTheValue)
+{
+    std::istringstream in(std::string(10'000, '0') + "7");
+    std::int32_t value = 0;
+    EXPECT_TRUE(console::readInt32(in, value));
+    EXPECT_EQ(value, 7);
+}
+
+struct PriceCase {
+    std::string input;
+    bool stored;
+    float value;  // value after the read; 77 means untouched
+    std::string pending;
+};
+
+void PrintTo(const PriceCase& c, std::ostream* os) { *os << '"' << c.input.substr(0, 40) << '"'; }
+
+class ReadPriceTest : public ::testing::TestWithParam<PriceCase> {};
+
+TEST_P(ReadPriceTest, TakesTheGrammarAndLeavesTheRest)
+{
+    const PriceCase& c = GetParam();
+    std::istringstream in(c.input);
+    float value = 77.0F;
+    EXPECT_EQ(console::readPrice(in, value), c.stored);
+    EXPECT_EQ(value, c.value);
+    EXPECT_EQ(std::signbit(value), std::signbit(c.value));
+    const After left = after(in);
+    EXPECT_EQ(left.failed, !c.stored);
+    EXPECT_EQ(left.pending, c.pending);
+}
+
+constexpr float infinity = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadPriceTest,
+    ::testing::Values(PriceCase{"199.5", true, 199.5F, ""},
+                      PriceCase{"199.99\n", true, 199.99F, "\n"},
+                      PriceCase{"  12", true, 12.0F, ""},
+                      PriceCase{"+.5", true, 0.5F, ""},
+                      PriceCase{"5.", true, 5.0F, ""},
+                      PriceCase{"-0", true, -0.0F, ""},
+                      PriceCase{"-0.0e5", true, -0.0F, ""},
+                      PriceCase{"1e3", true, 1000.0F, ""},
+                      PriceCase{"1E+3x", true, 1000.0F, "x"},
+                      PriceCase{"2.5e-1", true, 0.25F, ""},
+                      PriceCase{"000123.4500", true, 123.45F, ""},
+                      PriceCase{"0.000000000000000000000000000000000000000000000000001", true, 0.0F, ""},
+                      PriceCase{"1e39", true, infinity, ""},
+                      PriceCase{"-1e39", true, -infinity, ""},
+                      PriceCase{"3.4028234e38", true, std::numeric_limits<float>::max(), ""},
+                      PriceCase{"1e-310", true, 0.0F, ""},
+                      PriceCase{"1.7976931348623157e308", true, infinity, ""},
+                      PriceCase{"1.7976931348623159e308", false, 77.0F, ""},
+                      PriceCase{"1e400", false, 77.0F, ""},
+                      PriceCase{"1e-400", false, 77.0F, ""},
+                      PriceCase{"0e-400", true, 0.0F, ""},
+                      PriceCase{"1e999999999999999999999", false, 77.0F, ""},
+                      PriceCase{"12,5", true, 12.0F, ",5"},
+                      PriceCase{"12abc", true, 12.0F, "abc"},
+                      PriceCase{"1.5e", false, 77.0F, ""},
+                      PriceCase{"1.5e+ 7", false, 77.0F, " 7"},
+                      PriceCase{"1.5ex", false, 77.0F, "x"},
+                      PriceCase{".", false, 77.0F, ""},
+                      PriceCase{"-.e5", false, 77.0F, "e5"},
+                      PriceCase{"e5", false, 77.0F, "e5"},
+                      PriceCase{"inf", false, 77.0F, "inf"},
+                      PriceCase{"nan", false, 77.0F, "nan"},
+                      PriceCase{"0x10", true, 0.0F, "x10"},
+                      PriceCase{"1.2.3", true, 1.2F, ".3"},
+                      PriceCase{"", false, 77.0F, ""}));
+
+// What the C library makes of a whole price text: stored as the narrowed
+// double, or not stored when the double is infinite or non-zero digits
+// rounded to zero.
+void expectLikeTheCLibrary(const std::string& text)
+{
+    const double expected = std::strtod(text.c_str(), nullptr);
+    const bool inRange = !std::isinf(expected) &&
+                         (expected != 0.0 || text.find_first_of("123456789") >= text.find_first_of("eE"));
+    std::istringstream in(text);
+    float value = 77.0F;
+    const std::string shown = text.size() > 80 ? text.substr(0, 40) + "..." + text.substr(text.size() - 40) : text;
+    ASSERT_EQ(console::readPrice(in, value), inRange) << shown;
+    if (inRange) {
+        EXPECT_EQ(value, static_cast<float>(expected)) << shown;
+    } else {
+        EXPECT_EQ(value, 77.0F) << shown;
+    }
+    EXPECT_EQ(after(in).pending, "") << shown;
+}
+
+TEST(ReadPrice, LongDigitRunsConvertAsTheCLibraryDoes)
+{
+    // Long inputs are shortened before conversion; they must still round
+    // exactly as the full text would, ties and near-ties included.
+    const std::string halfwayAfterOne = "1.00000000000000011102230246251565404236316680908203125";
+    const std::string shapes[] = {
+        std::string(10'000, '1'),
+        std::string(300, '7'),
+        "0." + std::string(10'000, '0') + "1e10000",
+        "0." + std::string(10'000, '0') + "1",
+        "1" + std::string(799, '0') + "1" + std::string(5000, '0') + "e-800",
+        halfwayAfterOne + std::string(2000, '0') + "1",
+        halfwayAfterOne + std::string(2000, '0'),
+        "-" + std::string(10'000, '0') + "." + std::string(10'000, '0') + "e99999999999999",
+    };
+    for (const std::string& text : shapes) {
+        expectLikeTheCLibrary(text);
+    }
+    std::mt19937 random(12345);
+    for (int round = 0; round < 2000; ++round) {
+        std::string text;
+        const int length = 1 + static_cast<int>(random() % 1200);
+        for (int i = 0; i < length; ++i) {
+            text += static_cast<char>('0' + random() % 10);
+        }
+        text.insert(random() % text.size(), ".");
+        text += "e" + std::to_string(static_cast<int>(random() % 1400) - 1000);
+        expectLikeTheCLibrary(text);
+    }
+}
+
+TEST(ReadPrice, NarrowingRoundsToTheNearestFloat)
+{
+    // Near the top of the float range the narrowing is decided by hand:
+    // halfway between the largest float and 2^128 is where infinity begins.
+    const char* texts[] = {"3.4028235e38", "3.4028235677973362e38", "3.4028235677973366e38",
+                           "3.4028236e38"};
+    const float expected[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
+                              infinity, infinity};
+    for (int i = 0; i < 4; ++i) {
+        std::istringstream in(texts[i]);
+        float value = 0.0F;
+        ASSERT_TRUE(console::readPrice(in, value));
+        EXPECT_EQ(value, expected[i]) << texts[i];
+    }
+}
+
+TEST(ReadWord, TakesOneWordAndLeavesTheBlankAfterIt)
+{
+    std::istringstream in("  \tFast Chip");
+    char word[256];
+    EXPECT_TRUE(console::readWord(in, word));
+    EXPECT_STREQ(word, "Fast");
+    EXPECT_EQ(after(in).pending, " Chip");
+}
+
+TEST(ReadWord, KeepsBytesAsTyped)
+{
+    std::istringstream in("\xc4\x8cip\xff\x01 ");
+    char word[256];
+    EXPECT_TRUE(console::readWord(in, word));
+    EXPECT_STREQ(word, "\xc4\x8cip\xff\x01");
+}
+
+TEST(ReadWord, LongWordKeepsItsFirstBytesAndDropsTheRest)
+{
+    for (std::size_t length : {254U, 255U, 256U, 257U, 100'000U}) {
+        std::string typed;
+        for (std::size_t i = 0; i < length; ++i) {
+            typed += static_cast<char>('a' + i % 26);
+        }
+        std::istringstream in(typed + "\n800");
+        char word[257];
+        word[256] = '#';  // one byte past the storage, which must stay untouched
+        EXPECT_TRUE(console::readWord(in, std::span<char>(word, 256)));
+        EXPECT_EQ(std::string(word), typed.substr(0, 255)) << length;
+        EXPECT_EQ(word[256], '#');
+        EXPECT_EQ(after(in).pending, "\n800") << length;
+    }
+}
+
+TEST(ReadWord, WordAtTheEndOfInputIsReadAndMarksTheEnd)
+{
+    std::istringstream in("P4");
+    char word[256];
+    EXPECT_TRUE(console::readWord(in, word));
+    EXPECT_STREQ(word, "P4");
+    const After left = after(in);
+    EXPECT_FALSE(left.failed);
+    EXPECT_TRUE(left.atEnd);
+}
+
+TEST(ReadWord, FailsAtEndOfInputLeavingTheWordEmpty)
+{
+    std::istringstream in(" \n ");
+    char word[256] = "old";
+    EXPECT_FALSE(console::readWord(in, word));
+    EXPECT_STREQ(word, "");
+    EXPECT_TRUE(after(in).failed);
+}
+
+TEST(Reads, FailAtOnceWithoutReadingWhileTheStreamIsFailed)
+{
+    std::istringstream in("x 12 3.5 name c");
+    std::int32_t speed = 5;
+    ASSERT_FALSE(console::readInt32(in, speed));
+    float price = 6.0F;
+    char word[256] = "old";
+    char choice = '?';
+    EXPECT_FALSE(console::readPrice(in, price));
+    EXPECT_FALSE(console::readWord(in, word));
+    EXPECT_FALSE(console::readChoice(in, choice));
+    EXPECT_EQ(speed, 5);
+    EXPECT_EQ(price, 6.0F);
+    EXPECT_STREQ(word, "");
+    EXPECT_EQ(choice, '?');
+    EXPECT_EQ(after(in).pending, "x 12 3.5 name c");
+}
+
+TEST(Reads, NumberEndingTheInputIsStoredAndTheNextReadFails)
+{
+    std::istringstream in("12");
+    std::int32_t speed = 0;
+    EXPECT_TRUE(console::readInt32(in, speed));
+    EXPECT_EQ(speed, 12);
+    char choice = '?';
+    EXPECT_FALSE(console::readChoice(in, choice));
+}
+
+TEST(ReadChoice, TakesOneCharacterAfterBlanks)
+{
+    std::istringstream in("\r\n\t ab");
+    char choice = '?';
+    EXPECT_TRUE(console::readChoice(in, choice));
+    EXPECT_EQ(choice, 'a');
+    EXPECT_EQ(after(in).pending, "b");
+}
+
+struct FormatCase {
+    float price;
+    const char* text;
+};
+
+void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.text; }
+
+class FormatPriceTest : public ::testing::TestWithParam<FormatCase> {};
+
+TEST_P(FormatPriceTest, WritesGeneralNotationWithThreeExponentDigits)
+{
+    char text[console::priceTextCapacity];
+    char* end = console::formatPrice(text, GetParam().price);
+    EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)), GetParam().text);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FormatPriceTest,
+    ::testing::Values(FormatCase{0.0F, "0"},
+                      FormatCase{-0.0F, "-0"},
+                      FormatCase{12.5F, "12.5"},
+                      FormatCase{199.99F, "199.99"},
+                      FormatCase{199.5F, "199.5"},
+                      FormatCase{12.3456789F, "12.3457"},
+                      FormatCase{1000.0F, "1000"},
+                      FormatCase{100000.0F, "100000"},
+                      FormatCase{999999.0F, "999999"},
+                      FormatCase{999999.5F, "1e+006"},
+                      FormatCase{1234567.0F, "1.23457e+006"},
+                      FormatCase{1234565.0F, "1.23456e+006"},
+                      FormatCase{1234575.0F, "1.23458e+006"},
+                      FormatCase{0.0001F, "0.0001"},
+                      FormatCase{0.00001F, "1e-005"},
+                      FormatCase{1e20F, "1e+020"},
+                      FormatCase{1e-30F, "1e-030"},
+                      FormatCase{-2.5e-7F, "-2.5e-007"},
+                      FormatCase{3.4028235e38F, "3.40282e+038"},
+                      FormatCase{1e-45F, "1.4013e-045"},
+                      FormatCase{-1.17549435e-38F, "-1.17549e-038"},
+                      FormatCase{infinity, "inf"},
+                      FormatCase{-infinity, "-inf"}));
+
+TEST(FormatPrice, MatchesTheCLibraryWithWiderExponents)
+{
+    std::mt19937 random(2024);
+    for (int round = 0; round < 100'000; ++round) {
+        const auto bits = static_cast<std::uint32_t>(random());
+        float price = 0.0F;
+        std::memcpy(&price, &bits, sizeof price);
+        if (std::isnan(price)) {
+            continue;
+        }
+        char printed[64];
+        std::snprintf(printed, sizeof printed, "%g", static_cast<double>(price));
+        std::string expected = printed;
+        const auto mark = expected.find('e');
+        if (mark != std::string::npos && expected.size() - mark - 2 < 3) {
+            expected.insert(mark + 2, 3 - (expected.size() - mark - 2), '0');
+        }
+        char text[console::priceTextCapacity];
+        char* end = console::formatPrice(text, price);
+        ASSERT_EQ(std::string(text, static_cast<std::size_t>(end - text)), expected) << "bits " << bits;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,222 @@
+// The list operations on their own, without a console.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "processor_node.h"
+
+namespace {
+
+// A head with records named r1, r2, ... whose speed is their index and
+// whose price is a tenth of it; the whole list is destroyed with the fixture.
+class ListTest : public ::testing::Test {
+protected:
+    void TearDown() override { ProcessorNode::destroyList(head); }
+
+    // Appends on the last node, so that long lists take no quadratic walk.
+    void addRecords(int count)
+    {
+        ProcessorNode* last = head;
+        while (last->next != nullptr) {
+            last = last->next;
+        }
+        for (int i = 1; i <= count; ++i) {
+            ProcessorNode* record = last->append();
+            last = record;
+            ASSERT_NE(record, nullptr);
+            const std::string name = "r" + std::to_string(i);
+            std::memcpy(record->name, name.c_str(), name.size() + 1);
+            record->speed = i;
+            record->price = static_cast<float>(i) / 10.0F;
+        }
+    }
+
+    std::string listing() const
+    {
+        std::ostringstream out;
+        head->printFrom(0, out);
+        return out.str();
+    }
+
+    // The names in list order, checking on the way that a.next is b exactly
+    // when b.prev is a, and that the chain starts at a head.
+    std::vector<std::string> namesCheckingLinks() const
+    {
+        EXPECT_EQ(head->prev, nullptr);
+        std::vector<std::string> names;
+        for (const ProcessorNode* node = head; node->next != nullptr; node = node->next) {
+            EXPECT_EQ(node->next->prev, node) << "after " << names.size() << " records";
+            names.emplace_back(node->next->name);
+        }
+        return names;
+    }
+
+    ProcessorNode* head = ProcessorNode::create(nullptr);
+};
+
+TEST_F(ListTest, NewNodeHasItsPredecessorAndEmptyFields)
+{
+    ASSERT_NE(head, nullptr);
+    EXPECT_EQ(head->prev, nullptr);
+    EXPECT_EQ(head->next, nullptr);
+    EXPECT_STREQ(head->name, "");
+    EXPECT_EQ(head->speed, 0);
+    EXPECT_EQ(head->price, 0.0F);
+}
+
+TEST_F(ListTest, EmptyListListsNothing)
+{
+    EXPECT_EQ(listing(), "");
+}
+
+TEST_F(ListTest, AppendToEmptyListLinksBehindHead)
+{
+    ProcessorNode* record = head->append();
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(head->next, record);
+    EXPECT_EQ(record->prev, head);
+    EXPECT_EQ(record->next, nullptr);
+    std::memcpy(record->name, "P4", 3);
+    record->speed = 800;
+    record->price = 199.5F;
+    EXPECT_EQ(listing(), "NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5\n");
+}
+
+TEST_F(ListTest, AppendOnAnyNodeAddsAtTheEnd)
+{
+    addRecords(3);
+    ProcessorNode* added = head->next->append();
+    ASSERT_NE(added, nullptr);
+    std::memcpy(added->name, "r4", 3);
+    EXPECT_EQ(namesCheckingLinks(), (std::vector<std::string>{"r1", "r2", "r3", "r4"}));
+}
+
+TEST_F(ListTest, ListingNumbersRecordsInOrder)
+{
+    addRecords(3);
+    head->next->next->speed = -5;
+    head->next->next->price = -12.25F;
+    EXPECT_EQ(listing(),
+              "NO: 1 | Naziv procesora: r1 | Brzina procesora: 1 | Cena procesora: 0.1\n"
+              "NO: 2 | Naziv procesora: r2 | Brzina procesora: -5 | Cena procesora: -12.25\n"
+              "NO: 3 | Naziv procesora: r3 | Brzina procesora: 3 | Cena procesora: 0.3\n");
+}
+
+TEST_F(ListTest, ListingFromARecordUsesTheOrdinalGiven)
+{
+    addRecords(2);
+    std::ostringstream out;
+    head->next->printFrom(7, out);
+    EXPECT_EQ(out.str(),
+              "NO: 7 | Naziv procesora: r1 | Brzina procesora: 1 | Cena procesora: 0.1\n"
+              "NO: 8 | Naziv procesora: r2 | Brzina procesora: 2 | Cena procesora: 0.2\n");
+}
+
+TEST_F(ListTest, ListingShowsAtMostTheNameStorage)
+{
+    addRecords(1);
+    std::memset(head->next->name, 'x', ProcessorNode::nameCapacity);  // no terminator at all
+    const std::string line = listing();
+    EXPECT_NE(line.find("Naziv procesora: " + std::string(ProcessorNode::nameCapacity, 'x') + " | "),
+              std::string::npos);
+}
+
+struct DetachCase {
+    int records;
+    std::int32_t target;
+    bool detaches;
+    std::vector<std::string> namesAfter;
+};
+
+void PrintTo(const DetachCase& c, std::ostream* os) { *os << c.records << " records, target " << c.target; }
+
+class DetachTest : public ListTest, public ::testing::WithParamInterface<DetachCase> {};
+
+TEST_P(DetachTest, DetachesExactlyTheOrdinalAsked)
+{
+    const DetachCase& c = GetParam();
+    addRecords(c.records);
+    ProcessorNode* first = head->next;
+    if (first == nullptr) {
+        GTEST_SKIP() << "the dialogue never detaches from an empty list";
+    }
+    ProcessorNode* detached = first->detachAt(1, c.target);
+    EXPECT_EQ(namesCheckingLinks(), c.namesAfter);
+    if (!c.detaches) {
+        EXPECT_EQ(detached, nullptr);
+        return;
+    }
+    ASSERT_NE(detached, nullptr);
+    EXPECT_EQ(std::string(detached->name), "r" + std::to_string(c.target));
+    // Its own links still point where they did.
+    EXPECT_NE(detached->prev, nullptr);
+    EXPECT_EQ(detached->next == nullptr, c.target == c.records);
+    ProcessorNode::destroy(detached);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DetachTest,
+    ::testing::Values(DetachCase{1, 1, true, {}},
+                      DetachCase{3, 1, true, {"r2", "r3"}},
+                      DetachCase{3, 2, true, {"r1", "r3"}},
+                      DetachCase{3, 3, true, {"r1", "r2"}},
+                      DetachCase{3, 0, false, {"r1", "r2", "r3"}},
+                      DetachCase{3, -1, false, {"r1", "r2", "r3"}},
+                      DetachCase{3, INT_MIN, false, {"r1", "r2", "r3"}},
+                      DetachCase{3, 4, false, {"r1", "r2", "r3"}},
+                      DetachCase{3, INT_MAX, false, {"r1", "r2", "r3"}}));
+
+TEST_F(ListTest, DeleteRenumbersTheRecordsBehind)
+{
+    addRecords(3);
+    ProcessorNode::destroy(head->next->detachAt(1, 2));
+    EXPECT_EQ(listing(),
+              "NO: 1 | Naziv procesora: r1 | Brzina procesora: 1 | Cena procesora: 0.1\n"
+              "NO: 2 | Naziv procesora: r3 | Brzina procesora: 3 | Cena procesora: 0.3\n");
+}
+
+TEST_F(ListTest, DetachingTheOnlyRecordLeavesHeadAlone)
+{
+    addRecords(1);
+    ProcessorNode::destroy(head->next->detachAt(1, 1));
+    EXPECT_EQ(head->next, nullptr);
+    EXPECT_EQ(listing(), "");
+    EXPECT_NE(head->append(), nullptr) << "the list is usable again";
+    EXPECT_EQ(namesCheckingLinks().size(), 1U);
+}
+
+TEST_F(ListTest, DetachingTheLastRecordEndsTheListAtItsPredecessor)
+{
+    addRecords(2);
+    ProcessorNode* first = head->next;
+    ProcessorNode::destroy(first->detachAt(1, 2));
+    EXPECT_EQ(first->next, nullptr);
+}
+
+TEST_F(ListTest, OrdinalsWrapInsteadOfOverflowing)
+{
+    addRecords(2);
+    std::ostringstream out;
+    head->next->printFrom(INT_MAX, out);
+    EXPECT_NE(out.str().find("NO: -2147483648 | Naziv procesora: r2"), std::string::npos);
+    ProcessorNode* detached = head->next->detachAt(INT_MAX, INT_MIN);
+    ASSERT_NE(detached, nullptr);
+    EXPECT_STREQ(detached->name, "r2");
+    ProcessorNode::destroy(detached);
+}
+
+TEST_F(ListTest, LongListIsDestroyedWhole)
+{
+    // Under the sanitizers and the memory checker this proves every node is
+    // freed exactly once; the stack-limited session proves no recursion.
+    addRecords(100'000);
+    ProcessorNode::destroyList(head);
+    head = nullptr;
+}
+
+}  // namespace

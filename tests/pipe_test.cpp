@@ -1,0 +1,96 @@
+// The program behind pipes, as a script or another program drives it: the
+// menu must arrive before the program waits for the first choice.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace {
+
+const std::string menu =
+    "Izaberite opciju (unesite slovo i pritisnite ENTER)\n"
+    "\n"
+    "(a) Unos\n"
+    "(b) Pregled\n"
+    "(c) Brisanje\n"
+    "(d) Pregled po brzini procesora\n"
+    "(e) Izlaz\n"
+    "\n";
+
+// Reads from `fd` until `wanted` bytes have arrived, end of file, or the
+// deadline.
+std::string readAtLeast(int fd, std::size_t wanted, std::chrono::milliseconds patience)
+{
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    std::string received;
+    while (received.size() < wanted) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        pollfd ready{fd, POLLIN, 0};
+        if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
+            break;
+        }
+        char chunk[4096];
+        const ssize_t got = read(fd, chunk, sizeof chunk);
+        if (got <= 0) {
+            break;
+        }
+        received.append(chunk, static_cast<std::size_t>(got));
+    }
+    return received;
+}
+
+TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
+{
+    int toProgram[2];
+    int fromProgram[2];
+    ASSERT_EQ(pipe(toProgram), 0);
+    ASSERT_EQ(pipe(fromProgram), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        dup2(toProgram[0], STDIN_FILENO);
+        dup2(fromProgram[1], STDOUT_FILENO);
+        close(toProgram[0]);
+        close(toProgram[1]);
+        close(fromProgram[0]);
+        close(fromProgram[1]);
+        execl(PROCESORI_EXE, PROCESORI_EXE, static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    close(toProgram[0]);
+    close(fromProgram[1]);
+
+    // Nothing has been sent yet, and standard input stays open: the whole
+    // menu must be readable now.
+    EXPECT_EQ(readAtLeast(fromProgram[0], menu.size(), std::chrono::seconds(10)), menu);
+
+    // Each prompt must be visible while the program waits for its answer.
+    const std::pair<std::string, std::string> steps[] = {
+        {"a\n", "Unesite ime\n"},
+        {"P4\n", "Unesite brzinu\n"},
+        {"800\n", "Unesite cenu (ceo ili decimalan broj)\n"},
+        {"199.5\n", "\n" + menu},
+        {"d\n", "Nije implementirano\n"},
+    };
+    for (const auto& [typed, answer] : steps) {
+        ASSERT_EQ(write(toProgram[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+        EXPECT_EQ(readAtLeast(fromProgram[0], answer.size(), std::chrono::seconds(10)), answer)
+            << "after typing " << typed;
+    }
+
+    // The program ends by itself after d, with input still open.
+    EXPECT_EQ(readAtLeast(fromProgram[0], 1, std::chrono::seconds(10)), "");
+    int status = -1;
+    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    close(toProgram[1]);
+    close(fromProgram[0]);
+}
+
+}  // namespace

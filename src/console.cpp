@@ -17,10 +17,33 @@ constexpr int endOfInput = Traits::eof();
 
 bool isDigit(int c) noexcept { return c >= '0' && c <= '9'; }
 
+// Walks over the characters of an item. Each is taken from the input when
+// it is reached, and finish() puts back the first one that does not belong
+// to the item, so that it stays pending. Taking and putting back costs one
+// call into the stream buffer per character, where peeking costs two.
+class Cursor {
+public:
+    explicit Cursor(std::streambuf& input) : input_(input), current_(input.sbumpc()) {}
+    [[nodiscard]] int current() const noexcept { return current_; }
+    int advance() { return current_ = input_.sbumpc(); }
+    // Returns the character that stays pending: endOfInput, or the one put back.
+    int finish()
+    {
+        if (current_ != endOfInput) {
+            input_.sungetc();
+        }
+        return current_;
+    }
+
+private:
+    std::streambuf& input_;
+    int current_;
+};
+
 // Starts a read: gives up at once on a stream that is not good, flushes
 // the tied output so that a prompt is visible before the program waits,
-// and skips white space. Returns nullptr, with the stream failed, when no
-// item is left to read.
+// and skips white space. Returns the input positioned at the item's first
+// character, or nullptr, with the stream failed, when no item is left.
 std::streambuf* beginRead(std::istream& in)
 {
     if (!in.good()) {
@@ -31,11 +54,11 @@ std::streambuf* beginRead(std::istream& in)
         tied->flush();
     }
     std::streambuf* input = in.rdbuf();
-    int c = input->sgetc();
-    while (c != endOfInput && isBlank(c)) {
-        c = input->snextc();
+    Cursor cursor(*input);
+    while (cursor.current() != endOfInput && isBlank(cursor.current())) {
+        cursor.advance();
     }
-    if (c == endOfInput) {
+    if (cursor.finish() == endOfInput) {
         in.setstate(std::ios_base::eofbit | std::ios_base::failbit);
         return nullptr;
     }
@@ -72,7 +95,7 @@ public:
     void advanceTo(char* position) noexcept { length_ = static_cast<std::size_t>(position - text_); }
 
 private:
-    char text_[Capacity] = {};
+    char text_[Capacity];  // only the first length_ characters are ever read
     std::size_t length_ = 0;
 };
 
@@ -89,15 +112,16 @@ struct ScannedInt32 {
 ScannedInt32 scanInt32(std::streambuf& input, int& pending)
 {
     ScannedInt32 scanned;
-    int c = input.sgetc();
+    Cursor cursor(input);
+    int c = cursor.current();
     if (c == '+' || c == '-') {
         if (c == '-') {
             scanned.text.push('-');
         }
-        c = input.snextc();
+        c = cursor.advance();
     }
     std::size_t significant = 0;
-    for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+    for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
         if (c == '0' && significant == 0) {
             continue;
@@ -112,7 +136,7 @@ ScannedInt32 scanInt32(std::streambuf& input, int& pending)
     if (scanned.hasDigit && significant == 0) {
         scanned.text.push('0');
     }
-    pending = c;
+    pending = cursor.finish();
     return scanned;
 }
 
@@ -130,7 +154,7 @@ struct ScannedDecimal {
     bool negative = false;
     bool hasDigit = false;
     bool complete = true;  // false when an exponent letter lacks its digits
-    char digits[keptDigits + 1] = {};
+    char digits[keptDigits + 1];  // only the first digitCount are ever read
     std::size_t digitCount = 0;
     std::int64_t pointPosition = 0;
     std::int64_t exponent = 0;
@@ -158,35 +182,36 @@ struct ScannedDecimal {
 ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
 {
     ScannedDecimal scanned;
-    int c = input.sgetc();
+    Cursor cursor(input);
+    int c = cursor.current();
     if (c == '+' || c == '-') {
         scanned.negative = c == '-';
-        c = input.snextc();
+        c = cursor.advance();
     }
-    for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+    for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.addDigit(static_cast<char>(c), true);
     }
     if (c == '.') {
-        for (c = input.snextc(); c != endOfInput && isDigit(c); c = input.snextc()) {
+        for (c = cursor.advance(); c != endOfInput && isDigit(c); c = cursor.advance()) {
             scanned.addDigit(static_cast<char>(c), false);
         }
     }
     if (scanned.hasDigit && (c == 'e' || c == 'E')) {
-        c = input.snextc();
+        c = cursor.advance();
         bool negativeExponent = false;
         if (c == '+' || c == '-') {
             negativeExponent = c == '-';
-            c = input.snextc();
+            c = cursor.advance();
         }
         scanned.complete = c != endOfInput && isDigit(c);
-        for (; c != endOfInput && isDigit(c); c = input.snextc()) {
+        for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
             scanned.exponent = std::min(scanned.exponent * 10 + (c - '0'), exponentLimit);
         }
         if (negativeExponent) {
             scanned.exponent = -scanned.exponent;
         }
     }
-    pending = c;
+    pending = cursor.finish();
     return scanned;
 }
 
@@ -235,11 +260,28 @@ bool isBlank(int c) noexcept
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
+void writeWholeLine(std::ostream& out, std::string_view line)
+{
+    // Straight to the stream buffer: the stream's sentry and state would
+    // only add work, as output failures are not acted on anyway.
+    if (std::streambuf* output = out.rdbuf()) {
+        output->sputn(line.data(), static_cast<std::streamsize>(line.size()));
+        output->pubsync();
+    }
+}
+
 void writeLine(std::ostream& out, std::string_view text)
 {
-    out.write(text.data(), static_cast<std::streamsize>(text.size()));
-    out.put('\n');
-    out.flush();
+    // Room for the longest of the dialogue's own texts and its newline.
+    char line[64];
+    if (text.size() >= sizeof line) {
+        writeWholeLine(out, text);
+        writeWholeLine(out, "\n");
+        return;
+    }
+    std::copy(text.begin(), text.end(), line);
+    line[text.size()] = '\n';
+    writeWholeLine(out, {line, text.size() + 1});
 }
 
 bool readChoice(std::istream& in, char& choice)
@@ -264,14 +306,14 @@ bool readWord(std::istream& in, std::span<char> word)
     }
     const std::size_t storable = word.size() - 1;
     std::size_t length = 0;
-    int c = input->sgetc();
-    for (; c != endOfInput && !isBlank(c); c = input->snextc()) {
+    Cursor cursor(*input);
+    for (int c = cursor.current(); c != endOfInput && !isBlank(c); c = cursor.advance()) {
         if (length < storable) {
             word[length++] = Traits::to_char_type(c);
         }
     }
     word[length] = '\0';
-    return finishRead(in, c, true);
+    return finishRead(in, cursor.finish(), true);
 }
 
 bool readInt32(std::istream& in, std::int32_t& value)

@@ -21,7 +21,11 @@ namespace console {
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 [[nodiscard]] bool isBlank(int c) noexcept;
 
-// Writes `text` and a newline, then flushes: one write per line.
+// Writes `line`, which ends with its newline, in one piece and flushes it:
+// one write per line on an unbuffered output. The stream's state is ignored.
+void writeWholeLine(std::ostream& out, std::string_view line);
+
+// Writes `text` and a newline as writeWholeLine does.
 void writeLine(std::ostream& out, std::string_view text);
 
 // Takes the next single character.

@@ -30,8 +30,7 @@ public:
     void price(float value) noexcept { end_ = console::formatPrice(end_, value); }
     void writeTo(std::ostream& out) const
     {
-        out.write(line_, end_ - line_);
-        out.flush();
+        console::writeWholeLine(out, {line_, static_cast<std::size_t>(end_ - line_)});
     }
 
 private:

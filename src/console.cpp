@@ -255,6 +255,29 @@ float narrowToFloat(double value) noexcept
 
 }  // namespace
 
+LineInput::int_type LineInput::underflow()
+{
+    if (gptr() < egptr()) {
+        return Traits::to_int_type(*gptr());
+    }
+    std::size_t length = 0;
+    while (length < sizeof line_) {
+        const int c = std::getc(source_);
+        if (c == EOF) {
+            break;
+        }
+        line_[length++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return endOfInput;
+    }
+    setg(line_, line_, line_ + length);
+    return Traits::to_int_type(line_[0]);
+}
+
 bool isBlank(int c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

@@ -1,18 +1,23 @@
 #include <cstdio>
 #include <iostream>
 
+#include "console.h"
 #include "processor_node.h"
 
 int main()
 {
-    // The standard streams sit on C stdio. A static input buffer cannot fail
-    // to be allocated and makes input from a file arrive in large blocks.
-    // Output needs no buffer at all: the dialogue hands over every line in
-    // one piece and flushes it at once, so each line is one write as it is.
+    // Standard input and output are C stdio's streams underneath. Static
+    // buffers mean nothing can fail to be allocated there; input from a file
+    // arrives in blocks of this size, and output leaves in one write per
+    // line, as the dialogue flushes every line it writes.
     static char inputBuffer[1 << 16];
+    static char outputBuffer[1 << 16];
     std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
-    ProcessorNode::runConsole(std::cin, std::cout);
+    static console::LineInput inputLines(stdin);
+    std::istream input(&inputLines);
+    input.tie(&std::cout);
+    ProcessorNode::runConsole(input, std::cout);
     return 0;
 }

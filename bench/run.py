@@ -38,23 +38,23 @@ def output_of(program, input_path):
         return subprocess.run([program], stdin=stdin, stdout=subprocess.PIPE, check=True).stdout
 
 
+def report_of(wrapper, program, input_path, report):
+    """Runs the program behind a tool that writes its report to a file."""
+    with open(input_path, "rb") as stdin:
+        subprocess.run(wrapper + [program], stdin=stdin, stdout=subprocess.DEVNULL, check=True)
+    with open(report) as text:
+        return text.read()
+
+
 def syscalls(program, input_path, scratch):
     trace = os.path.join(scratch, "trace")
-    with open(input_path, "rb") as stdin:
-        subprocess.run(["strace", "-o", trace, "-e", "trace=read,write", program],
-                       stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-    with open(trace) as calls:
-        text = calls.read()
+    text = report_of(["strace", "-o", trace, "-e", "trace=read,write"], program, input_path, trace)
     return len(re.findall(r"^write\(1,", text, re.M)), len(re.findall(r"^read\(0,", text, re.M))
 
 
 def peak_kib(program, input_path, scratch):
-    report = os.path.join(scratch, "peak")
-    with open(input_path, "rb") as stdin:
-        subprocess.run(["/usr/bin/time", "-o", report, "-f", "%M", program],
-                       stdin=stdin, stdout=subprocess.DEVNULL, check=True)
-    with open(report) as text:
-        return int(text.read().split()[-1])
+    peak = os.path.join(scratch, "peak")
+    return int(report_of(["/usr/bin/time", "-o", peak, "-f", "%M"], program, input_path, peak).split()[-1])
 
 
 def main():

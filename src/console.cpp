@@ -19,8 +19,8 @@ bool isDigit(int c) noexcept { return c >= '0' && c <= '9'; }
 
 // Walks over the characters of an item. Each is taken from the input when
 // it is reached, and finish() puts back the first one that does not belong
-// to the item, so that it stays pending. Taking and putting back costs one
-// call into the stream buffer per character, where peeking costs two.
+// to the item, so that it stays pending. Taking each character and putting
+// back only the last is cheaper than peeking at every one.
 class Cursor {
 public:
     explicit Cursor(std::streambuf& input) : input_(input), current_(input.sbumpc()) {}
@@ -87,7 +87,6 @@ template <std::size_t Capacity>
 class NumberText {
 public:
     void push(char c) noexcept { text_[length_++] = c; }
-    [[nodiscard]] std::size_t size() const noexcept { return length_; }
     [[nodiscard]] const char* begin() const noexcept { return text_; }
     [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
     [[nodiscard]] char* cursor() noexcept { return text_ + length_; }
@@ -215,8 +214,9 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
     return scanned;
 }
 
-// "-0." digits 'e' sign and ten exponent digits.
-using DecimalText = NumberText<3 + keptDigits + 1 + 2 + 10>;
+// "-0.", the kept digits and the 1 that may stand for dropped ones, 'e',
+// and an exponent of a sign and up to ten digits.
+using DecimalText = NumberText<3 + (keptDigits + 1) + 1 + 11>;
 
 DecimalText decimalText(const ScannedDecimal& scanned) noexcept
 {

@@ -9,17 +9,11 @@
 #include <chrono>
 #include <string>
 
+#include "dialogue_texts.h"
+
 namespace {
 
-const std::string menu =
-    "Izaberite opciju (unesite slovo i pritisnite ENTER)\n"
-    "\n"
-    "(a) Unos\n"
-    "(b) Pregled\n"
-    "(c) Brisanje\n"
-    "(d) Pregled po brzini procesora\n"
-    "(e) Izlaz\n"
-    "\n";
+using dialogue::menu;
 
 // Reads from `fd` until `wanted` bytes have arrived, end of file, or the
 // deadline.

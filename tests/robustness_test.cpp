@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include "dialogue_texts.h"
+
 namespace {
 
 // The sanitizers make the program several times slower and bigger; the
@@ -25,19 +27,8 @@ namespace {
 constexpr bool sanitized = PROCESORI_SANITIZED;
 constexpr int slowdown = sanitized ? 5 : 1;
 
-const std::string menu =
-    "Izaberite opciju (unesite slovo i pritisnite ENTER)\n"
-    "\n"
-    "(a) Unos\n"
-    "(b) Pregled\n"
-    "(c) Brisanje\n"
-    "(d) Pregled po brzini procesora\n"
-    "(e) Izlaz\n"
-    "\n";
-const std::string prompts =
-    "Unesite ime\n"
-    "Unesite brzinu\n"
-    "Unesite cenu (ceo ili decimalan broj)\n";
+using dialogue::menu;
+const std::string& prompts = dialogue::recordPrompts;
 
 struct Launch {
     const char* program = PROCESORI_EXE;

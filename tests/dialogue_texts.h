@@ -1,0 +1,23 @@
+#pragma once
+
+// The dialogue's fixed output, as the end-to-end tests expect it.
+#include <string>
+
+namespace dialogue {
+
+inline const std::string menu =
+    "Izaberite opciju (unesite slovo i pritisnite ENTER)\n"
+    "\n"
+    "(a) Unos\n"
+    "(b) Pregled\n"
+    "(c) Brisanje\n"
+    "(d) Pregled po brzini procesora\n"
+    "(e) Izlaz\n"
+    "\n";
+
+inline const std::string recordPrompts =
+    "Unesite ime\n"
+    "Unesite brzinu\n"
+    "Unesite cenu (ceo ili decimalan broj)\n";
+
+}  // namespace dialogue

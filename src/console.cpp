@@ -65,8 +65,8 @@ std::streambuf* beginRead(std::istream& in)
     return input;
 }
 
-// Ends a number read: records the end of input if the number reached it,
-// and fails the stream if the number is not to be stored.
+// Ends a word or number read: records the end of input if the item reached it,
+// and fails the stream if the item is not to be stored.
 bool finishRead(std::istream& in, int pending, bool stored)
 {
     std::ios_base::iostate state = std::ios_base::goodbit;

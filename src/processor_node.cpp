@@ -36,7 +36,7 @@ public:
 private:
     static constexpr std::size_t capacity = 128 + ProcessorNode::nameCapacity + console::priceTextCapacity;
     char* limit() noexcept { return line_ + capacity; }
-    char line_[capacity] = {};
+    char line_[capacity];  // only up to end_ is ever written out
     char* end_ = line_;
 };
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The floor for the benchmark: the least work any program with this
 // dialogue must do. It reads standard input in large blocks with read(2),
 // keeps the same records in the same kind of chain (no tail link, so every

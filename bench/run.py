@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """Times procesori against the floor program on scripted sessions.
 
 Each session adds N records, lists them once and ends with e. Per size the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "processor_node.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The console's reading and formatting rules, as tables of typed input.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Linked into a copy of the program: replaces the global allocation
 // functions so that chosen allocations fail, and reports at exit how many
 // allocations were asked for and how many are still alive.

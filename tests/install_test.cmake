@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Installs the build in BUILD_DIR into a fresh folder under SCRATCH, with
 # `cmake --install` or, when PACKAGE is set, by building the Debian package
 # and unpacking it. Then checks that the program and its man page are where

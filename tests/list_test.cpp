@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The list operations on their own, without a console.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Renders the man page PAGE with every groff warning enabled; any warning
 # or error fails.
 find_program(GROFF groff)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program behind pipes, as a script or another program drives it: the
 // menu must arrive before the program waits for the first choice.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The program end to end under hostile conditions: allocation failing at
 // every point, huge items, binary bytes, input cut off anywhere. Each run
 // is checked for its exit status, its output, its time and its memory.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Runs PROGRAM (behind the optional WRAPPER command list) with INPUT as its
 # standard input and checks exit status 0 and that its standard output
 # equals EXPECTED byte for byte. The output is kept in ACTUAL for diffing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs the dialogue on arbitrary bytes as its input, then checks what must
 // hold whatever was typed: the list's links agree in both directions, every
 // name is terminated inside its storage, and the output consists only of

@@ -1,4 +1,5 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: MIT
 """A second, independent account of the dialogue, written from its rules in
 plain Python, run against the program on random sessions of valid and
 malformed input. Every session's output must match byte for byte.

@@ -2,15 +2,20 @@
 // The floor for the benchmark: the least work any program with this
 // dialogue must do. It reads standard input in large blocks with read(2),
 // keeps the same records in the same kind of chain (no tail link, so every
-// append walks from the head to the last node), and writes every output
-// line with one write(2) of its own. It trusts its input: no stream state,
-// no number validation, no locale, no allocation failure handling.
+// append walks from the head to the last node) made as compact as it can
+// be: 32-byte nodes side by side, each name in storage apart from them. It
+// writes every output line with one write(2) of its own. It trusts its
+// input: no stream state, no number validation, no locale, no allocation
+// failure handling, no deletion, and it never frees anything. Linked
+// without the C++ runtime library, it loads nothing but the C library.
 #include <unistd.h>
 
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string_view>
 
 namespace {
@@ -18,9 +23,27 @@ namespace {
 struct Node {
     Node* prev;
     Node* next;
-    char name[256];
+    char* name;
     std::int32_t speed;
     float price;
+};
+
+// Hands out storage one object after the other from blocks of 64 KiB.
+template <typename T>
+T* bump()
+{
+    constexpr std::size_t perBlock = (64 * 1024) / sizeof(T);
+    static T* block = nullptr;
+    static std::size_t used = perBlock;
+    if (used == perBlock) {
+        block = static_cast<T*>(std::malloc(perBlock * sizeof(T)));
+        used = 0;
+    }
+    return new (block + used++) T{};
+}
+
+struct Name {
+    char bytes[256];
 };
 
 char input[1 << 16];
@@ -118,7 +141,8 @@ void list(const Node* head)
 
 int main()
 {
-    Node* head = new Node{};
+    Node* head = bump<Node>();
+    head->name = bump<Name>()->bytes;
     for (;;) {
         menu();
         char choice[1];
@@ -130,7 +154,8 @@ int main()
             while (last->next != nullptr) {
                 last = last->next;
             }
-            Node* added = new Node{};
+            Node* added = bump<Node>();
+            added->name = bump<Name>()->bytes;
             added->prev = last;
             last->next = added;
             line("Unesite ime");
@@ -150,11 +175,6 @@ int main()
             break;
         }
         line("");
-    }
-    while (head != nullptr) {
-        Node* next = head->next;
-        delete head;
-        head = next;
     }
     return 0;
 }

@@ -3,7 +3,7 @@
 #include <iostream>
 
 #include "console.h"
-#include "processor_node.h"
+#include "menu.h"
 
 int main()
 {
@@ -19,6 +19,6 @@ int main()
     static console::LineInput inputLines(stdin);
     std::istream input(&inputLines);
     input.tie(&std::cout);
-    ProcessorNode::runConsole(input, std::cout);
+    runConsole(input, std::cout);
     return 0;
 }

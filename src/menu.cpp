@@ -1,4 +1,6 @@
 // SPDX-License-Identifier: MIT
+#include "menu.h"
+
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -29,7 +31,7 @@ void addRecord(ProcessorNode& head, std::istream& in, std::ostream& out)
         return;
     }
     console::writeLine(out, "Unesite ime");
-    console::readWord(in, record->name);
+    console::readWord(in, {record->name, ProcessorNode::nameCapacity});
     console::writeLine(out, "Unesite brzinu");
     console::readInt32(in, record->speed);
     console::writeLine(out, "Unesite cenu (ceo ili decimalan broj)");
@@ -76,4 +78,14 @@ void ProcessorNode::runMenu(std::istream& in, std::ostream& out)
         }
         console::writeLine(out, "");
     }
+}
+
+void runConsole(std::istream& in, std::ostream& out) noexcept
+{
+    ProcessorNode* const head = ProcessorNode::create(nullptr);
+    if (head == nullptr) {
+        return;
+    }
+    head->runMenu(in, out);
+    ProcessorNode::destroyList(head);
 }

@@ -7,10 +7,94 @@
 #include <new>
 #include <ostream>
 #include <string_view>
+#include <utility>
 
 #include "console.h"
 
 namespace {
+
+// Storage for objects of one size, carved from large blocks so that objects
+// made one after the other lie side by side. A released slot is reused
+// before the block is extended. When the last slot in use is released,
+// every block goes back to the system, so nothing outlives the last node.
+template <std::size_t SlotSize, std::size_t SlotAlign>
+class SlotPool {
+public:
+    // Returns uninitialised storage for one object, or nullptr when no block
+    // can be obtained; a failure changes nothing.
+    void* take() noexcept
+    {
+        void* slot = nullptr;
+        if (freed_ != nullptr) {
+            slot = std::exchange(freed_, freed_->next);
+        } else {
+            if (unused_ == blockEnd_ && !addBlock()) {
+                return nullptr;
+            }
+            slot = std::exchange(unused_, unused_ + SlotSize);
+        }
+        ++inUse_;
+        return slot;
+    }
+
+    // Takes back a slot that take() returned and whose object is destroyed.
+    void give(void* slot) noexcept
+    {
+        freed_ = ::new (slot) FreeSlot{freed_};
+        if (--inUse_ == 0) {
+            releaseAll();
+        }
+    }
+
+private:
+    struct FreeSlot {
+        FreeSlot* next;
+    };
+    struct Block {
+        Block* previous;
+    };
+    // Every slot starts at a multiple of SlotSize from the block's start,
+    // which operator new aligns for any pointer.
+    static_assert(SlotSize >= sizeof(FreeSlot) && SlotSize % alignof(FreeSlot) == 0);
+    static_assert(SlotAlign <= alignof(FreeSlot) && SlotSize % SlotAlign == 0);
+
+    static constexpr std::size_t blockBytes = 64 * 1024;
+    static constexpr std::size_t slotsOffset = (sizeof(Block) + SlotSize - 1) / SlotSize * SlotSize;
+
+    bool addBlock() noexcept
+    {
+        void* const storage = ::operator new(blockBytes, std::nothrow);
+        if (storage == nullptr) {
+            return false;
+        }
+        blocks_ = ::new (storage) Block{blocks_};
+        std::byte* const first = static_cast<std::byte*>(storage);
+        unused_ = first + slotsOffset;
+        blockEnd_ = first + slotsOffset + (blockBytes - slotsOffset) / SlotSize * SlotSize;
+        return true;
+    }
+
+    void releaseAll() noexcept
+    {
+        while (blocks_ != nullptr) {
+            Block* const previous = blocks_->previous;
+            ::operator delete(blocks_);
+            blocks_ = previous;
+        }
+        freed_ = nullptr;
+        unused_ = nullptr;
+        blockEnd_ = nullptr;
+    }
+
+    Block* blocks_ = nullptr;      // the newest block, linked to the older ones
+    FreeSlot* freed_ = nullptr;    // released slots, the latest first
+    std::byte* unused_ = nullptr;  // the newest block's first slot never taken
+    std::byte* blockEnd_ = nullptr;
+    std::size_t inUse_ = 0;
+};
+
+constinit SlotPool<sizeof(ProcessorNode), alignof(ProcessorNode)> nodeStorage;
+constinit SlotPool<ProcessorNode::nameCapacity, 1> nameStorage;
 
 // Ordinals are counted in 32 bits; a walk that passes the largest one wraps
 // around instead of overflowing.
@@ -61,31 +145,36 @@ void writeListingLine(const ProcessorNode& node, std::int32_t ordinal, std::ostr
 
 ProcessorNode* ProcessorNode::create(ProcessorNode* predecessor) noexcept
 {
-    return new (std::nothrow) ProcessorNode(predecessor);
+    void* const slot = nodeStorage.take();
+    if (slot == nullptr) {
+        return nullptr;
+    }
+    char* const nameBuffer = static_cast<char*>(nameStorage.take());
+    if (nameBuffer == nullptr) {
+        nodeStorage.give(slot);
+        return nullptr;
+    }
+    nameBuffer[0] = '\0';
+    return ::new (slot) ProcessorNode(predecessor, nameBuffer);
 }
 
 void ProcessorNode::destroy(ProcessorNode* node) noexcept
 {
-    delete node;
+    if (node == nullptr) {
+        return;
+    }
+    nameStorage.give(node->name);
+    node->~ProcessorNode();
+    nodeStorage.give(node);
 }
 
 void ProcessorNode::destroyList(ProcessorNode* first) noexcept
 {
     while (first != nullptr) {
         ProcessorNode* const following = first->next;
-        delete first;
+        destroy(first);
         first = following;
     }
-}
-
-void ProcessorNode::runConsole(std::istream& in, std::ostream& out) noexcept
-{
-    ProcessorNode* const head = create(nullptr);
-    if (head == nullptr) {
-        return;
-    }
-    head->runMenu(in, out);
-    destroyList(head);
 }
 
 ProcessorNode* ProcessorNode::append() noexcept

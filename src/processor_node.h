@@ -17,7 +17,10 @@ public:
 
     ProcessorNode* prev;
     ProcessorNode* next = nullptr;
-    char name[nameCapacity] = {};
+    // nameCapacity bytes of the node's own, obtained when it is created.
+    // Keeping them out of the node keeps the chain that every walk follows
+    // compact.
+    char* name;
     std::int32_t speed = 0;
     float price = 0.0F;
 
@@ -26,19 +29,16 @@ public:
     ~ProcessorNode() = default;
 
     // Returns a new unlinked node whose prev is `predecessor` (nullptr makes
-    // a head), or nullptr when memory is exhausted.
+    // a head), with an empty name, or nullptr when memory is exhausted.
     [[nodiscard]] static ProcessorNode* create(ProcessorNode* predecessor) noexcept;
 
-    // Destroys this one node; its links are not followed. nullptr is a no-op.
+    // Destroys this one node and releases its name; its links are not
+    // followed. nullptr is a no-op.
     static void destroy(ProcessorNode* node) noexcept;
 
     // Destroys `first` and every node after it, without recursion.
     // nullptr is a no-op.
     static void destroyList(ProcessorNode* first) noexcept;
-
-    // Creates a head and runs the menu on it until the user leaves, then
-    // destroys the whole list. Writes nothing if the head cannot be created.
-    static void runConsole(std::istream& in, std::ostream& out) noexcept;
 
     // Links a new node behind the last node of the chain and returns it.
     // Returns nullptr, and leaves the chain unchanged, when memory is exhausted.
@@ -55,9 +55,9 @@ public:
     [[nodiscard]] ProcessorNode* detachAt(std::int32_t ordinal, std::int32_t target) noexcept;
 
     // The menu dialogue, run on a head: menu, choice, action, until the user
-    // leaves or no choice can be read.
+    // leaves or no choice can be read. Defined with the dialogue.
     void runMenu(std::istream& in, std::ostream& out);
 
 private:
-    explicit ProcessorNode(ProcessorNode* predecessor) noexcept : prev(predecessor) {}
+    ProcessorNode(ProcessorNode* predecessor, char* nameStorage) noexcept : prev(predecessor), name(nameStorage) {}
 };

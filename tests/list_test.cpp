@@ -211,6 +211,38 @@ TEST_F(ListTest, OrdinalsWrapInsteadOfOverflowing)
     ProcessorNode::destroy(detached);
 }
 
+TEST_F(ListTest, RecordsAddedInTurnLieSideBySide)
+{
+    // The walk of every append follows the chain; kept compact, it stays
+    // in the caches far longer.
+    addRecords(100);
+    for (const ProcessorNode* node = head->next; node->next != nullptr; node = node->next) {
+        ASSERT_EQ(reinterpret_cast<const char*>(node->next) - reinterpret_cast<const char*>(node),
+                  static_cast<std::ptrdiff_t>(sizeof(ProcessorNode)));
+        ASSERT_GE(node->next->name - node->name, static_cast<std::ptrdiff_t>(ProcessorNode::nameCapacity))
+            << "each name has all its storage to itself";
+    }
+}
+
+TEST_F(ListTest, DeletedRecordsStorageIsReusedAsANewEmptyRecord)
+{
+    addRecords(3);
+    ProcessorNode* const second = head->next->next;
+    char* const secondName = second->name;
+    std::memset(second->name, 'x', ProcessorNode::nameCapacity);
+    ProcessorNode::destroy(head->next->detachAt(1, 2));
+    ProcessorNode* const added = head->append();
+    ASSERT_NE(added, nullptr);
+    EXPECT_EQ(added, second);
+    EXPECT_EQ(added->name, secondName);
+    EXPECT_STREQ(added->name, "") << "a new record's name is empty, whatever its storage held";
+    EXPECT_EQ(added->speed, 0);
+    EXPECT_EQ(added->price, 0.0F);
+    EXPECT_EQ(added->prev, head->next->next);
+    EXPECT_EQ(added->next, nullptr);
+    EXPECT_EQ(namesCheckingLinks(), (std::vector<std::string>{"r1", "r3", ""}));
+}
+
 TEST_F(ListTest, LongListIsDestroyedWhole)
 {
     // Under the sanitizers and the memory checker this proves every node is

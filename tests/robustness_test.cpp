@@ -161,12 +161,35 @@ std::size_t countOf(const std::string& text, const std::string& piece)
 
 // Records whose names start with a letter that is no choice: when a record
 // cannot be created, its name is read as the next choice and ends the
-// dialogue, so every failure point gives a different, checkable run.
-const std::string scriptedSession = "a X1 1 1\na X2 2 2\na X3 3 3\nb\nc 2\nb\na X4 4 4\nb\ne\n";
+// dialogue, so every failure point gives a different, checkable run. Nodes
+// and names come from storage obtained in large blocks; thousands of records
+// make the session obtain many of them, for nodes and for names, and the
+// deletion in the middle makes a later record reuse the storage released.
+constexpr int scriptedRecords = 5000;
+
+std::string scriptedSession()
+{
+    std::string session;
+    for (int i = 1; i <= scriptedRecords; ++i) {
+        session += "a X" + std::to_string(i) + " " + std::to_string(i) + " 1.5\n";
+    }
+    return session + "b\nc 2\nb\na Xlast 4 4\nb\ne\n";
+}
+
+// The output when creating record number `made + 1` fails: the records
+// before it were added, then the failed one skipped its prompts.
+std::string outputFailingAfter(std::size_t made)
+{
+    std::string out = menu;
+    for (std::size_t i = 0; i < made; ++i) {
+        out += prompts + "\n" + menu;
+    }
+    return out + "\n" + menu;
+}
 
 TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 {
-    const std::string input = writeInput("alloc_session", scriptedSession);
+    const std::string input = writeInput("alloc_session", scriptedSession());
     Launch launch;
     launch.program = PROCESORI_FAILING_ALLOC_EXE;
     launch.input = input;
@@ -174,10 +197,13 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
     expectCleanExit(normal);
     const AllocationReport all = allocationReport(normal.err);
     EXPECT_EQ(all.live, 0U);
-    ASSERT_GE(all.allocations, 5U) << "a head and four records";
-    EXPECT_EQ(countOf(normal.out, "Unesite ime\n"), 4U);
+    ASSERT_GE(all.allocations, 4U) << "storage for the head's node and name, and more for the records";
+    EXPECT_EQ(countOf(normal.out, "Unesite ime\n"), scriptedRecords + 1U);
 
     for (const char* mode : {"PROCESORI_FAIL_AT=", "PROCESORI_FAIL_FROM="}) {
+        bool headCreated = false;
+        std::size_t previousMade = 0;
+        std::size_t recordFailures = 0;
         for (std::size_t point = 1; point <= all.allocations + 1; ++point) {
             SCOPED_TRACE(mode + std::to_string(point));
             launch.environment = {mode + std::to_string(point)};
@@ -185,23 +211,29 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
             expectCleanExit(failing);
             const AllocationReport report = allocationReport(failing.err);
             EXPECT_EQ(report.live, 0U) << "leaked";
-            if (point == 1) {
-                EXPECT_EQ(failing.out, "") << "no head, no output";
-                continue;
-            }
             if (point > all.allocations) {
                 EXPECT_EQ(failing.out, normal.out);
                 continue;
             }
-            // The record that could not be created skipped its prompts: the
-            // menu is followed by the empty line, and its name ended the run.
-            const std::size_t recordsMade = point - 2;
-            EXPECT_EQ(countOf(failing.out, "Unesite ime\n"), recordsMade);
-            const std::string tail = "\n" + menu;
-            EXPECT_GE(failing.out.size(), menu.size() + tail.size());
-            EXPECT_EQ(failing.out.substr(failing.out.size() - tail.size() - menu.size()), menu + tail);
+            if (failing.out.empty()) {
+                // Only the head's own storage comes before any output.
+                EXPECT_FALSE(headCreated) << "no head, no output; yet an earlier point had a head";
+                continue;
+            }
+            headCreated = true;
+            const std::size_t made = countOf(failing.out, "Unesite ime\n");
+            EXPECT_EQ(failing.out, outputFailingAfter(made));
+            if (recordFailures > 0) {
+                EXPECT_GT(made, previousMade) << "each point fails a later record";
+            }
+            EXPECT_LT(made, static_cast<std::size_t>(scriptedRecords));
+            previousMade = made;
+            ++recordFailures;
         }
+        EXPECT_TRUE(headCreated);
+        EXPECT_GE(recordFailures, 2U) << "a record's node and a record's name both failed somewhere";
     }
+    std::remove(input.c_str());
 }
 
 // ---- huge and hostile input ----
@@ -262,6 +294,12 @@ TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
     ASSERT_EQ(outcome.out.size(), pass.size() * records + menu.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - pass.size() - menu.size()), pass + menu);
     std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
+    if (!sanitized) {
+        // At most 300 bytes per record beyond what the program needs without
+        // any; the peak measured is an upper bound of the program's own.
+        constexpr long withoutRecordsKiB = 3584;
+        EXPECT_LE(outcome.peakKiB, withoutRecordsKiB + records * 300L / 1024);
+    }
 }
 
 TEST(HugeInput, MillionBlankLinesAndLongDigitRuns)

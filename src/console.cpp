@@ -3,12 +3,13 @@
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
+#include <cstddef>
 #include <istream>
-#include <limits>
 #include <ostream>
 #include <streambuf>
 #include <system_error>
+
+#include "price.h"
 
 namespace console {
 namespace {
@@ -81,32 +82,20 @@ bool finishRead(std::istream& in, int pending, bool stored)
     return stored;
 }
 
-// A number's characters as scanned from the stream, ready for from_chars.
-// Leading zeros are never kept, so a bounded buffer holds every number the
-// grammar allows, however many digits were typed.
-template <std::size_t Capacity>
-class NumberText {
-public:
-    void push(char c) noexcept { text_[length_++] = c; }
-    [[nodiscard]] const char* begin() const noexcept { return text_; }
-    [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
-    [[nodiscard]] char* cursor() noexcept { return text_ + length_; }
-    [[nodiscard]] char* limit() noexcept { return text_ + Capacity; }
-    void advanceTo(char* position) noexcept { length_ = static_cast<std::size_t>(position - text_); }
-
-private:
-    char text_[Capacity];  // only the first length_ characters are ever read
-    std::size_t length_ = 0;
-};
-
 // Ten significant digits cover the 32-bit range; an eleventh means the
 // value is out of range whatever the digits are.
 constexpr std::size_t int32Digits = 10;
 
+// An integer's characters as scanned from the stream, ready for from_chars:
+// an optional '-' and the significant digits. Leading zeros are never kept,
+// so the buffer holds every integer in range, however many digits were typed.
 struct ScannedInt32 {
-    NumberText<1 + int32Digits> text;  // optional '-', significant digits
+    char text[1 + int32Digits];  // only the first length are ever read
+    std::size_t length = 0;
     bool hasDigit = false;
     bool tooLong = false;
+
+    void push(char c) noexcept { text[length++] = c; }
 };
 
 ScannedInt32 scanInt32(std::streambuf& input, int& pending)
@@ -116,7 +105,7 @@ ScannedInt32 scanInt32(std::streambuf& input, int& pending)
     int c = cursor.current();
     if (c == '+' || c == '-') {
         if (c == '-') {
-            scanned.text.push('-');
+            scanned.push('-');
         }
         c = cursor.advance();
     }
@@ -130,53 +119,20 @@ ScannedInt32 scanInt32(std::streambuf& input, int& pending)
             scanned.tooLong = true;
             continue;
         }
-        scanned.text.push(static_cast<char>(c));
+        scanned.push(static_cast<char>(c));
         ++significant;
     }
     if (scanned.hasDigit && significant == 0) {
-        scanned.text.push('0');
+        scanned.push('0');
     }
     pending = cursor.finish();
     return scanned;
 }
 
-// A decimal number is kept as its significant digits and the position of
-// the decimal point relative to them: value = 0.DIGITS x 10^exponent. A
-// double's correct rounding never depends on more than 767 significant
-// digits, so beyond keptDigits only whether any dropped digit was non-zero
-// matters; a trailing 1 stands for those.
-constexpr std::size_t keptDigits = 800;
-// Exponents beyond this are out of double range whatever the digits are;
-// saturating keeps the arithmetic in range on absurdly long input.
-constexpr std::int64_t exponentLimit = 1'000'000'000;
-
 struct ScannedDecimal {
-    bool negative = false;
+    DecimalDigits digits;
     bool hasDigit = false;
     bool complete = true;  // false when an exponent letter lacks its digits
-    char digits[keptDigits + 1];  // only the first digitCount are ever read
-    std::size_t digitCount = 0;
-    std::int64_t pointPosition = 0;
-    std::int64_t exponent = 0;
-
-    void addDigit(char digit, bool beforePoint) noexcept
-    {
-        hasDigit = true;
-        if (digitCount == 0 && digit == '0') {
-            if (!beforePoint) {
-                --pointPosition;
-            }
-            return;
-        }
-        if (beforePoint) {
-            ++pointPosition;
-        }
-        if (digitCount < keptDigits) {
-            digits[digitCount++] = digit;
-        } else if (digit != '0' && digitCount == keptDigits) {
-            digits[digitCount++] = '1';
-        }
-    }
 };
 
 ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
@@ -185,15 +141,19 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
     Cursor cursor(input);
     int c = cursor.current();
     if (c == '+' || c == '-') {
-        scanned.negative = c == '-';
+        if (c == '-') {
+            scanned.digits.setNegative();
+        }
         c = cursor.advance();
     }
     for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
-        scanned.addDigit(static_cast<char>(c), true);
+        scanned.hasDigit = true;
+        scanned.digits.addDigit(static_cast<char>(c), true);
     }
     if (c == '.') {
         for (c = cursor.advance(); c != endOfInput && isDigit(c); c = cursor.advance()) {
-            scanned.addDigit(static_cast<char>(c), false);
+            scanned.hasDigit = true;
+            scanned.digits.addDigit(static_cast<char>(c), false);
         }
     }
     if (scanned.hasDigit && (c == 'e' || c == 'E')) {
@@ -205,79 +165,17 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
         }
         scanned.complete = c != endOfInput && isDigit(c);
         for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
-            scanned.exponent = std::min(scanned.exponent * 10 + (c - '0'), exponentLimit);
+            scanned.digits.addExponentDigit(static_cast<char>(c));
         }
         if (negativeExponent) {
-            scanned.exponent = -scanned.exponent;
+            scanned.digits.negateExponent();
         }
     }
     pending = cursor.finish();
     return scanned;
 }
 
-// "-0.", the kept digits and the 1 that may stand for dropped ones, 'e',
-// and an exponent of a sign and up to ten digits.
-using DecimalText = NumberText<3 + (keptDigits + 1) + 1 + 11>;
-
-DecimalText decimalText(const ScannedDecimal& scanned) noexcept
-{
-    DecimalText text;
-    if (scanned.negative) {
-        text.push('-');
-    }
-    if (scanned.digitCount == 0) {
-        text.push('0');
-        return text;
-    }
-    text.push('0');
-    text.push('.');
-    for (std::size_t i = 0; i < scanned.digitCount; ++i) {
-        text.push(scanned.digits[i]);
-    }
-    text.push('e');
-    const std::int64_t exponent = std::clamp(scanned.pointPosition + scanned.exponent,
-                                             -exponentLimit, exponentLimit);
-    text.advanceTo(std::to_chars(text.cursor(), text.limit(), exponent).ptr);
-    return text;
-}
-
-// Rounds to the nearest float as IEEE 754 does, infinity included. A plain
-// cast of a double beyond the float range is undefined behaviour in C++, so
-// the overflow case is decided here: from halfway between the largest
-// float and 2^128 on, the nearest value is infinity.
-float narrowToFloat(double value) noexcept
-{
-    constexpr double overflowThreshold = 0x1.ffffffp127;
-    if (std::fabs(value) >= overflowThreshold) {
-        return value > 0 ? std::numeric_limits<float>::infinity() : -std::numeric_limits<float>::infinity();
-    }
-    return static_cast<float>(value);
-}
-
 }  // namespace
-
-LineInput::int_type LineInput::underflow()
-{
-    if (gptr() < egptr()) {
-        return Traits::to_int_type(*gptr());
-    }
-    std::size_t length = 0;
-    while (length < sizeof line_) {
-        const int c = std::getc(source_);
-        if (c == EOF) {
-            break;
-        }
-        line_[length++] = static_cast<char>(c);
-        if (c == '\n') {
-            break;
-        }
-    }
-    if (length == 0) {
-        return endOfInput;
-    }
-    setg(line_, line_, line_ + length);
-    return Traits::to_int_type(line_[0]);
-}
 
 bool isBlank(int c) noexcept
 {
@@ -350,7 +248,7 @@ bool readInt32(std::istream& in, std::int32_t& value)
     const ScannedInt32 scanned = scanInt32(*input, pending);
     std::int32_t converted = 0;
     bool stored = scanned.hasDigit && !scanned.tooLong &&
-                  std::from_chars(scanned.text.begin(), scanned.text.end(), converted).ec == std::errc{};
+                  std::from_chars(scanned.text, scanned.text + scanned.length, converted).ec == std::errc{};
     if (stored) {
         value = converted;
     }
@@ -365,36 +263,8 @@ bool readPrice(std::istream& in, float& value)
     }
     int pending = endOfInput;
     const ScannedDecimal scanned = scanDecimal(*input, pending);
-    bool stored = scanned.hasDigit && scanned.complete;
-    double converted = 0.0;
-    if (stored) {
-        const DecimalText text = decimalText(scanned);
-        stored = std::from_chars(text.begin(), text.end(), converted).ec == std::errc{};
-    }
-    if (stored) {
-        value = narrowToFloat(converted);
-    }
+    const bool stored = scanned.hasDigit && scanned.complete && scanned.digits.toPrice(value);
     return finishRead(in, pending, stored);
-}
-
-char* formatPrice(char* first, float price) noexcept
-{
-    char* const last = first + priceTextCapacity;
-    char* end = std::to_chars(first, last, static_cast<double>(price), std::chars_format::general, 6).ptr;
-    char* const exponentMark = std::find(first, end, 'e');
-    if (exponentMark == end) {
-        return end;
-    }
-    // to_chars writes at least two exponent digits; the listing wants three.
-    char* const digits = exponentMark + 2;
-    const auto digitCount = end - digits;
-    if (digitCount < 3) {
-        const auto padding = 3 - digitCount;
-        std::copy_backward(digits, end, end + padding);
-        std::fill(digits, digits + padding, '0');
-        end += padding;
-    }
-    return end;
 }
 
 }  // namespace console

@@ -11,31 +11,12 @@
 // once without touching the input. Reading up to the end of input sets
 // eofbit, as the standard extractors do.
 
-#include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <iosfwd>
 #include <span>
-#include <streambuf>
 #include <string_view>
 
 namespace console {
-
-// A stream buffer over a C input stream. Each refill takes at most one
-// line, so an interactive user is never waited on beyond the line typed,
-// and the reads then take their characters from memory. Its storage is part
-// of the object: nothing is allocated.
-class LineInput : public std::streambuf {
-public:
-    explicit LineInput(std::FILE* source) noexcept : source_(source) {}
-
-protected:
-    int_type underflow() override;
-
-private:
-    std::FILE* source_;
-    char line_[4096];
-};
 
 // Space, tab, line feed, vertical tab, form feed, carriage return.
 [[nodiscard]] bool isBlank(int c) noexcept;
@@ -65,14 +46,5 @@ bool readInt32(std::istream& in, std::int32_t& value);
 // would be infinite or when non-zero digits round to zero in double. An
 // exponent letter without a digit after it fails, its characters consumed.
 bool readPrice(std::istream& in, float& value);
-
-// Longest text formatPrice writes: "-1.23457e-045".
-inline constexpr std::size_t priceTextCapacity = 16;
-
-// Writes `price` as printf's %g would (six significant digits, ties to
-// even) but with at least three exponent digits: 1234567 is "1.23457e+006",
-// 0.00001 is "1e-005". Infinity is "inf" or "-inf". Returns the end of the
-// text; `first` must have room for priceTextCapacity characters.
-char* formatPrice(char* first, float price) noexcept;
 
 }  // namespace console

@@ -2,7 +2,7 @@
 #include <cstdio>
 #include <iostream>
 
-#include "console.h"
+#include "line_input.h"
 #include "menu.h"
 
 int main()

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "console.h"
+#include "price.h"
 
 namespace {
 

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "console.h"
+#include "price.h"
 
 namespace {
 

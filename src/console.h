@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The console's reading and number formatting rules. Input is a stream of
+// The console's reads and line writes, as the dialogue uses them; the
+// rules for a price's value and text are in price.h. Input is a stream of
 // items separated by white space; every read first skips white space, takes
 // exactly the characters its grammar allows, and leaves the first character
 // that cannot continue the item pending. No locale is involved anywhere.

@@ -146,6 +146,16 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"1.7976931348623159e308", false, 77.0F, ""},
                       PriceCase{"1e400", false, 77.0F, ""},
                       PriceCase{"1e-400", false, 77.0F, ""},
+                      PriceCase{"-1e400", false, 77.0F, ""},
+                      PriceCase{"-1e-400", false, 77.0F, ""},
+                      // The converter reports neither overflow nor underflow:
+                      // both are told from the value at the very edges.
+                      PriceCase{"4.9406564584124654e-324", true, 0.0F, ""},
+                      PriceCase{"2.4703282292062328e-324", true, 0.0F, ""},
+                      PriceCase{"2.4703282292062327e-324", false, 77.0F, ""},
+                      PriceCase{"-2.4703282292062327e-324", false, 77.0F, ""},
+                      PriceCase{"1797693134862315807937289714053e278", true, infinity, ""},
+                      PriceCase{"1797693134862315807937289714054e278", false, 77.0F, ""},
                       PriceCase{"0e-400", true, 0.0F, ""},
                       PriceCase{"1e999999999999999999999", false, 77.0F, ""},
                       PriceCase{"12,5", true, 12.0F, ",5"},

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Runs PROGRAM (behind the optional WRAPPER command list) with INPUT as its
 # standard input and checks exit status 0 and that its standard output
-# equals EXPECTED byte for byte. The output is kept in ACTUAL for diffing.
+# equals EXPECTED byte for byte. With CRLF set, every line of EXPECTED is
+# expected to end in CR LF instead of LF; what the program wrote is compared
+# as it is. The output is kept in ACTUAL for diffing.
 get_filename_component(actual_dir ${ACTUAL} DIRECTORY)
 file(MAKE_DIRECTORY ${actual_dir})
 execute_process(
@@ -12,8 +14,16 @@ execute_process(
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "exit status ${status}, expected 0")
 endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${EXPECTED} ${ACTUAL} RESULT_VARIABLE differs)
-if(differs)
-  execute_process(COMMAND diff -u ${EXPECTED} ${ACTUAL})
-  message(FATAL_ERROR "output differs from ${EXPECTED}")
+
+# Compared as hexadecimal digits, two per byte, so that every byte counts.
+file(READ ${EXPECTED} expected HEX)
+file(READ ${ACTUAL} actual HEX)
+if(CRLF)
+  string(REGEX REPLACE "(..)" "\\1 " expected "${expected}")
+  string(REPLACE "0a " "0d0a" expected "${expected}")
+  string(REPLACE " " "" expected "${expected}")
+endif()
+if(NOT expected STREQUAL actual)
+  execute_process(COMMAND diff -u --strip-trailing-cr ${EXPECTED} ${ACTUAL})
+  message(FATAL_ERROR "output differs from ${EXPECTED} (line ends: CRLF=${CRLF})")
 endif()

@@ -4,8 +4,13 @@
 plain Python, run against the program on random sessions of valid and
 malformed input. Every session's output must match byte for byte.
 
-Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED]
+Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--emulator COMMAND...]
+
+--windows expects the Windows console's text mode: input ends at the first
+byte 0x1A (Ctrl+Z) and every output line ends in CR LF. Any words after
+--emulator are the command that runs the program (wine, for instance).
 """
+import argparse
 import difflib
 import random
 import re
@@ -186,14 +191,22 @@ def random_session(rng):
 
 
 def main():
-    program = sys.argv[1]
-    sessions = int(sys.argv[2]) if len(sys.argv) > 2 else 1000
-    rng = random.Random(int(sys.argv[3]) if len(sys.argv) > 3 else 1)
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("program")
+    parser.add_argument("sessions", type=int, nargs="?", default=1000)
+    parser.add_argument("seed", type=int, nargs="?", default=1)
+    parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[])
+    args = parser.parse_args()
+    rng = random.Random(args.seed)
     mismatches = 0
-    for _ in range(sessions):
+    for _ in range(args.sessions):
         session = random_session(rng)
-        expected = dialogue(session)
-        run = subprocess.run([program], input=session, stdout=subprocess.PIPE, timeout=10)
+        if args.windows:
+            expected = dialogue(session.split(b"\x1a")[0]).replace(b"\n", b"\r\n")
+        else:
+            expected = dialogue(session)
+        run = subprocess.run(args.emulator + [args.program], input=session, stdout=subprocess.PIPE, timeout=30)
         if run.returncode != 0 or run.stdout != expected:
             mismatches += 1
             if mismatches <= 3:
@@ -202,7 +215,7 @@ def main():
                                                  run.stdout.decode("latin1").splitlines(),
                                                  "expected", "program", lineterm="", n=1):
                     print(line[:200])
-    print(f"{sessions} sessions, {mismatches} mismatches")
+    print(f"{args.sessions} sessions, {mismatches} mismatches")
     sys.exit(1 if mismatches else 0)
 
 

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# Cross build for 64-bit Windows with mingw-w64 (Debian package
+# g++-mingw-w64-x86-64). The program is linked statically, so procesori.exe
+# needs no DLL beyond Windows' own. Built programs run under wine (Debian
+# package wine64), in a wine prefix of the build tree's own.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR x86_64)
+
+# The POSIX thread model: GoogleTest needs std::mutex, which GCC 12 has
+# only there. The program itself starts no thread.
+set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
+set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
+set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+find_program(PROCESORI_WINE wine)
+if(PROCESORI_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${PROCESORI_WINE})
+endif()

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# Makes the Windows zip from the build in BUILD_DIR, unpacks it into a fresh
+# folder under SCRATCH, checks that it holds exactly the program, the README
+# and the license in one folder PACKAGE_NAME, and runs the program found
+# there (behind WRAPPER, the command that runs Windows programs) on
+# SESSION.in, whose output must be SESSION.out with CR LF line ends. With
+# OBJDUMP given, the program may import no DLL but Windows' own.
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
+
+execute_process(COMMAND cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "cpack failed (${status}):\n${output}")
+endif()
+set(zip ${SCRATCH}/package/${PACKAGE_NAME}.zip)
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "no ${PACKAGE_NAME}.zip:\n${output}")
+endif()
+
+file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${SCRATCH}/unpacked)
+file(GLOB_RECURSE contents RELATIVE ${SCRATCH}/unpacked ${SCRATCH}/unpacked/*)
+list(SORT contents)
+set(wanted ${PACKAGE_NAME}/LICENSE ${PACKAGE_NAME}/README.md ${PACKAGE_NAME}/procesori.exe)
+if(NOT contents STREQUAL wanted)
+  message(FATAL_ERROR "the zip holds\n  ${contents}\ninstead of\n  ${wanted}")
+endif()
+message(STATUS "the zip holds: ${contents}")
+
+set(program ${SCRATCH}/unpacked/${PACKAGE_NAME}/procesori.exe)
+if(OBJDUMP)
+  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  string(REPLACE "DLL Name: " "" imports "${imports}")
+  string(TOLOWER "${imports}" imports)
+  message(STATUS "the program imports: ${imports}")
+  set(windows_own kernel32.dll msvcrt.dll)
+  foreach(dll IN LISTS imports)
+    if(NOT dll IN_LIST windows_own)
+      message(FATAL_ERROR "procesori.exe needs ${dll}, which Windows does not bring")
+    endif()
+  endforeach()
+  if(NOT status STREQUAL "0" OR NOT imports)
+    message(FATAL_ERROR "no imports read from procesori.exe (${status})")
+  endif()
+endif()
+
+execute_process(
+  COMMAND ${CMAKE_COMMAND} "-DWRAPPER=${WRAPPER}" -DPROGRAM=${program}
+    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DCRLF=ON -DACTUAL=${SCRATCH}/session.actual
+    -P ${CMAKE_CURRENT_LIST_DIR}/run_session.cmake
+  RESULT_VARIABLE status)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "the program from the zip failed its session")
+endif()

@@ -1,8 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Installs the build in BUILD_DIR into a fresh folder under SCRATCH, with
 # `cmake --install` or, when PACKAGE is set, by building the Debian package
-# and unpacking it. Then checks that the program and its man page are where
-# they belong and that the installed program runs SESSION.in to SESSION.out.
+# and unpacking it. Then checks that the program, its man pages and its
+# documents are where they belong and that the installed program runs
+# SESSION.in to SESSION.out. With MAN given, `man` must show the Serbian page
+# for -L sr and the English one otherwise; with LINTIAN given, lintian must
+# find neither error nor warning in the package.
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 
@@ -26,6 +29,10 @@ if(PACKAGE)
   if(NOT output MATCHES "Package: procesori" OR NOT output MATCHES "libc6")
     message(FATAL_ERROR "unexpected package fields:\n${output}")
   endif()
+  if(LINTIAN)
+    run(${LINTIAN} --info --pedantic --fail-on error,warning ${packages})
+    message(STATUS "lintian:\n${output}")
+  endif()
   run(dpkg-deb -x ${packages} ${SCRATCH}/root)
   set(prefix ${SCRATCH}/root/usr)
 else()
@@ -33,7 +40,8 @@ else()
   set(prefix ${SCRATCH}/prefix)
 endif()
 
-foreach(installed bin/procesori share/man/man1/procesori.1)
+foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
+    share/doc/procesori/copyright share/doc/procesori/changelog.gz)
   if(NOT EXISTS ${prefix}/${installed})
     message(FATAL_ERROR "not installed: ${installed}")
   endif()
@@ -51,4 +59,28 @@ execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SESSION}.out ${SCRAT
   RESULT_VARIABLE differs)
 if(differs)
   message(FATAL_ERROR "installed program's output differs from ${SESSION}.out")
+endif()
+
+if(MAN)
+  foreach(language sr en)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man MANWIDTH=80 LANG=C.UTF-8 LC_ALL=C.UTF-8
+        ${MAN} -L ${language} -P cat procesori
+      RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE errors)
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "man -L ${language} procesori failed (${status}):\n${errors}")
+    endif()
+    set(${language}_page "${page}")
+  endforeach()
+  foreach(heading IME SINOPSIS OPIS "IZLAZNI STATUS" PRIMER "Unesite redni broj")
+    if(NOT sr_page MATCHES "${heading}")
+      message(FATAL_ERROR "man -L sr procesori lacks \"${heading}\":\n${sr_page}")
+    endif()
+  endforeach()
+  if(NOT sr_page MATCHES "Korisničke komande" OR sr_page MATCHES "EXIT STATUS")
+    message(FATAL_ERROR "man -L sr procesori is not the Serbian page:\n${sr_page}")
+  endif()
+  if(NOT en_page MATCHES "EXIT STATUS" OR en_page MATCHES "IZLAZNI STATUS")
+    message(FATAL_ERROR "man -L en procesori is not the English page:\n${en_page}")
+  endif()
 endif()

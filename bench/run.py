@@ -83,7 +83,8 @@ def main():
     here = os.path.dirname(os.path.abspath(__file__))
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--build", default=os.path.join(here, "..", "build"))
-    parser.add_argument("--runs", type=int, default=9, help="runs of each program per size")
+    parser.add_argument("--runs", type=int, default=9,
+                        help="runs of each program per size; small sizes get more, up to --startup-runs")
     parser.add_argument("--startup-runs", type=int, default=201, help="runs of each program without records")
     parser.add_argument("--sizes", default="1000,10000,30000,50000")
     parser.add_argument("--memory-records", type=int, default=50000)
@@ -119,7 +120,9 @@ def main():
             expected = output_of(floor, path)
             if output_of(program, path) != expected:
                 sys.exit(f"{records} records: the program and the floor disagree on the output")
-            program_time, floor_time = medians(program, floor, path, args.runs)
+            # Short runs are noisier: give them more, about 100,000 records' worth.
+            runs = max(args.runs, min(args.startup_runs, 100_000 // records))
+            program_time, floor_time = medians(program, floor, path, runs)
             program_per = (program_time - program_start) / records * 1e6
             floor_per = (floor_time - floor_start) / records * 1e6
             writes, reads = syscalls(program, path, scratch)

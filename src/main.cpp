@@ -1,24 +1,25 @@
 // SPDX-License-Identifier: MIT
 #include <cstdio>
-#include <iostream>
+#include <istream>
+#include <ostream>
 
-#include "line_input.h"
 #include "menu.h"
+#include "stdio_buffers.h"
 
 int main()
 {
-    // Standard input and output are C stdio's streams underneath. Static
-    // buffers mean nothing can fail to be allocated there; input from a file
-    // arrives in blocks of this size, and output leaves in one write per
-    // line, as the dialogue flushes every line it writes.
+    // A static input buffer means nothing can fail to be allocated there;
+    // input from a file arrives in blocks of this size. Output is not
+    // buffered: the dialogue flushes every line it writes anyway, and each
+    // line then leaves in one write of its own, with nothing left to flush.
     static char inputBuffer[1 << 16];
-    static char outputBuffer[1 << 16];
     std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
-    std::setvbuf(stdout, outputBuffer, _IOFBF, sizeof outputBuffer);
 
     static console::LineInput inputLines(stdin);
+    static console::LineOutput outputLines;
     std::istream input(&inputLines);
-    input.tie(&std::cout);
-    runConsole(input, std::cout);
+    std::ostream output(&outputLines);
+    input.tie(&output);
+    runConsole(input, output);
     return 0;
 }

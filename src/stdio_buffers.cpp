@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-#include "line_input.h"
+#include "stdio_buffers.h"
 
 namespace console {
 

@@ -1,8 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Run by CPack on the Debian package's files before it packs them: strips
 # the program as Debian's own packaging does (debug information and the
-# compiler's notes go; the build tree keeps its unstripped copy), and adds
-# the package's lintian overrides.
+# compiler's notes go; the build tree keeps its unstripped copy).
 if(NOT CPACK_GENERATOR STREQUAL "DEB")
   return()
 endif()
@@ -13,6 +12,3 @@ execute_process(
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "strip failed on ${root}/usr/bin/procesori (${status})")
 endif()
-file(MAKE_DIRECTORY ${root}/usr/share/lintian/overrides)
-configure_file(${CPACK_PROCESORI_SOURCE_DIR}/packaging/debian/lintian-overrides
-  ${root}/usr/share/lintian/overrides/procesori COPYONLY)

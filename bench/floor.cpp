@@ -6,8 +6,8 @@
 // be: 32-byte nodes side by side, each name in storage apart from them. It
 // writes every output line with one write(2) of its own. It trusts its
 // input: no stream state, no number validation, no locale, no allocation
-// failure handling, no deletion, and it never frees anything. Linked
-// without the C++ runtime library, it loads nothing but the C library.
+// failure handling, no deletion, and it never frees anything. With the C++
+// runtime linked in statically, it loads nothing but the C library.
 #include <unistd.h>
 
 #include <algorithm>

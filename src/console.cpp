@@ -52,8 +52,10 @@ std::streambuf* beginRead(std::istream& in)
         in.setstate(std::ios_base::failbit);
         return nullptr;
     }
-    if (std::ostream* tied = in.tie()) {
-        tied->flush();
+    // Straight to the tied stream's buffer, as writeWholeLine writes: its
+    // sentry and state would only add work.
+    if (std::ostream* tied = in.tie(); tied != nullptr && tied->rdbuf() != nullptr) {
+        tied->rdbuf()->pubsync();
     }
     std::streambuf* input = in.rdbuf();
     Cursor cursor(*input);

@@ -1,24 +1,17 @@
 // SPDX-License-Identifier: MIT
-#include <cstdio>
 #include <istream>
 #include <ostream>
 
+#include "console_streams.h"
 #include "menu.h"
-#include "stdio_buffers.h"
 
 int main()
 {
-    // A static input buffer means nothing can fail to be allocated there;
-    // input from a file arrives in blocks of this size. Output is not
-    // buffered: the dialogue flushes every line it writes anyway, and each
-    // line then leaves in one write of its own, with nothing left to flush.
-    static char inputBuffer[1 << 16];
-    std::setvbuf(stdin, inputBuffer, _IOFBF, sizeof inputBuffer);
-
-    static console::LineInput inputLines(stdin);
-    static console::LineOutput outputLines;
-    std::istream input(&inputLines);
-    std::ostream output(&outputLines);
+    // Static, so that nothing can fail to be allocated for them.
+    static console::StandardInput standardInput;
+    static console::StandardOutput standardOutput;
+    std::istream input(&standardInput);
+    std::ostream output(&standardOutput);
     input.tie(&output);
     runConsole(input, output);
     return 0;

@@ -1,0 +1,59 @@
+// SPDX-License-Identifier: MIT
+// The standard streams on POSIX systems: read(2) and write(2) on file
+// descriptors 0 and 1, with no stdio layer in between. A terminal in its
+// usual mode hands read(2) one line at a time.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstddef>
+
+#include "console_streams.h"
+
+namespace console {
+
+StandardInput::StandardInput() noexcept = default;
+
+StandardInput::int_type StandardInput::underflow()
+{
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    ssize_t got = 0;
+    do {
+        got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    } while (got < 0 && errno == EINTR);
+    if (got <= 0) {
+        return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + got);
+    return traits_type::to_int_type(buffer_[0]);
+}
+
+StandardOutput::StandardOutput() noexcept = default;
+
+std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
+{
+    std::streamsize written = 0;
+    while (written < count) {
+        const ssize_t result = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
+        if (result < 0 && errno == EINTR) {
+            continue;
+        }
+        if (result <= 0) {
+            break;
+        }
+        written += result;
+    }
+    return written;
+}
+
+StandardOutput::int_type StandardOutput::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+        return traits_type::not_eof(c);
+    }
+    const char_type character = traits_type::to_char_type(c);
+    return xsputn(&character, 1) == 1 ? c : traits_type::eof();
+}
+
+}  // namespace console

@@ -1,0 +1,66 @@
+// SPDX-License-Identifier: MIT
+// The standard streams where there is no POSIX: C's stdin and stdout, in the
+// C library's own text mode (on Windows, each line feed leaves as CR LF and
+// Ctrl+Z ends the input).
+#include <cstddef>
+#include <cstdio>
+
+#include "console_streams.h"
+
+namespace console {
+namespace {
+
+// stdin's own buffer, static so that nothing can fail to be allocated.
+char stdinBuffer[1 << 16];
+
+}  // namespace
+
+StandardInput::StandardInput() noexcept
+{
+    std::setvbuf(stdin, stdinBuffer, _IOFBF, sizeof stdinBuffer);
+}
+
+// Takes at most one line: stdio would wait for its whole buffer to fill.
+StandardInput::int_type StandardInput::underflow()
+{
+    if (gptr() < egptr()) {
+        return traits_type::to_int_type(*gptr());
+    }
+    std::size_t length = 0;
+    while (length < sizeof buffer_) {
+        const int c = std::getc(stdin);
+        if (c == EOF) {
+            break;
+        }
+        buffer_[length++] = static_cast<char>(c);
+        if (c == '\n') {
+            break;
+        }
+    }
+    if (length == 0) {
+        return traits_type::eof();
+    }
+    setg(buffer_, buffer_, buffer_ + length);
+    return traits_type::to_int_type(buffer_[0]);
+}
+
+// Unbuffered, so that each put is one write.
+StandardOutput::StandardOutput() noexcept
+{
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+}
+
+std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
+{
+    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stdout));
+}
+
+StandardOutput::int_type StandardOutput::overflow(int_type c)
+{
+    if (traits_type::eq_int_type(c, traits_type::eof())) {
+        return traits_type::not_eof(c);
+    }
+    return std::fputc(c, stdout) == EOF ? traits_type::eof() : c;
+}
+
+}  // namespace console

@@ -194,18 +194,13 @@ void writeWholeLine(std::ostream& out, std::string_view line)
     }
 }
 
-void writeLine(std::ostream& out, std::string_view text)
+void writeLine(std::ostream& out, FixedText text)
 {
-    // Room for the longest of the dialogue's own texts and its newline.
-    char line[64];
-    if (text.size() >= sizeof line) {
-        writeWholeLine(out, text);
-        writeWholeLine(out, "\n");
-        return;
-    }
-    std::copy(text.begin(), text.end(), line);
-    line[text.size()] = '\n';
-    writeWholeLine(out, {line, text.size() + 1});
+    char line[FixedText::capacity + 1];
+    const std::string_view view = text.view();
+    std::copy(view.begin(), view.end(), line);
+    line[view.size()] = '\n';
+    writeWholeLine(out, {line, view.size() + 1});
 }
 
 bool readChoice(std::istream& in, char& choice)

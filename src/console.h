@@ -12,6 +12,7 @@
 // once without touching the input. Reading up to the end of input sets
 // eofbit, as the standard extractors do.
 
+#include <cstddef>
 #include <cstdint>
 #include <iosfwd>
 #include <span>
@@ -26,8 +27,26 @@ namespace console {
 // one write per line on an unbuffered output. The stream's state is ignored.
 void writeWholeLine(std::ostream& out, std::string_view line);
 
+// One of the dialogue's own texts: a string literal short enough, as the
+// compiler checks, for its line to be built in place.
+class FixedText {
+public:
+    static constexpr std::size_t capacity = 63;
+
+    template <std::size_t Size>
+    constexpr FixedText(const char (&text)[Size]) noexcept  // NOLINT: literals convert implicitly
+        : text_(text, Size - 1)
+    {
+        static_assert(Size - 1 <= capacity, "a dialogue text must fit writeLine's line");
+    }
+    [[nodiscard]] constexpr std::string_view view() const noexcept { return text_; }
+
+private:
+    std::string_view text_;
+};
+
 // Writes `text` and a newline as writeWholeLine does.
-void writeLine(std::ostream& out, std::string_view text);
+void writeLine(std::ostream& out, FixedText text);
 
 // Takes the next single character.
 bool readChoice(std::istream& in, char& choice);

@@ -47,6 +47,8 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
     return written;
 }
 
+// Not reached by the program, which writes only whole lines through sputn;
+// it keeps a single put (std::ostream::put) working as well.
 StandardOutput::int_type StandardOutput::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof())) {

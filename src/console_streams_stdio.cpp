@@ -55,6 +55,8 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
     return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stdout));
 }
 
+// Not reached by the program, which writes only whole lines through sputn;
+// it keeps a single put (std::ostream::put) working as well.
 StandardOutput::int_type StandardOutput::overflow(int_type c)
 {
     if (traits_type::eq_int_type(c, traits_type::eof())) {

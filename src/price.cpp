@@ -4,6 +4,7 @@
 #include <fast_float/fast_float.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -12,9 +13,17 @@
 namespace console {
 namespace {
 
+// Where double arithmetic runs in a wider format (x87: FLT_EVAL_METHOD 2),
+// the converter's fast path, the digits times an exact power of ten, rounds
+// twice: once to the wide format, once to double. Digits beyond what a
+// 64-bit integer holds keep the converter to its exact integer algorithm;
+// trailing zeros change no value.
+constexpr bool excessPrecision = FLT_EVAL_METHOD != 0 && FLT_EVAL_METHOD != 1;
+constexpr std::size_t digitsOffTheFastPath = 20;
+
 // The text handed to the converter: "-0.", the kept digits and the 1 that
-// may stand for dropped ones, 'e', and an exponent of a sign and up to ten
-// digits.
+// may stand for dropped ones (or zeros up to digitsOffTheFastPath), 'e', and
+// an exponent of a sign and up to ten digits.
 class ConversionText {
 public:
     void push(char c) noexcept { text_[length_++] = c; }
@@ -26,7 +35,8 @@ public:
     [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
 
 private:
-    static constexpr std::size_t capacity = 3 + (DecimalDigits::keptDigits + 1) + 1 + 11;
+    static constexpr std::size_t capacity =
+        3 + std::max(DecimalDigits::keptDigits + 1, digitsOffTheFastPath) + 1 + 11;
     char text_[capacity];  // only the first length_ characters are ever read
     std::size_t length_ = 0;
 };
@@ -80,6 +90,11 @@ bool DecimalDigits::toPrice(float& price) const noexcept
         text.push('.');
         for (std::size_t i = 0; i < digitCount_; ++i) {
             text.push(digits_[i]);
+        }
+        if constexpr (excessPrecision) {
+            for (std::size_t i = digitCount_; i < digitsOffTheFastPath; ++i) {
+                text.push('0');
+            }
         }
         text.push('e');
         text.pushExponent(std::clamp(pointPosition_ + exponent_, -exponentLimit, exponentLimit));

@@ -71,6 +71,10 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"2147483648 5", false, 77, " 5"},
                       IntCase{"-2147483649", false, 77, ""},
                       IntCase{"99999999999999999999x", false, 77, "x"},
+                      // More digits than the range has, the first ten of them in range.
+                      IntCase{"10000000000", false, 77, ""},
+                      IntCase{"-21474836480 1", false, 77, " 1"},
+                      IntCase{"000021474836470", false, 77, ""},
                       IntCase{"12abc", true, 12, "abc"},
                       IntCase{"12.5", true, 12, ".5"},
                       IntCase{"1,5", true, 1, ",5"},
@@ -157,6 +161,11 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"1797693134862315807937289714053e278", true, infinity, ""},
                       PriceCase{"1797693134862315807937289714054e278", false, 77.0F, ""},
                       PriceCase{"0e-400", true, 0.0F, ""},
+                      // Digits times an exact power of ten whose double lies on a
+                      // float's rounding boundary: rounded twice where double
+                      // arithmetic runs wider (x87), they come out one float off.
+                      PriceCase{"5357235234720631e12", true, static_cast<float>(5357235234720631e12), ""},
+                      PriceCase{"5399475032022470e12", true, static_cast<float>(5399475032022470e12), ""},
                       PriceCase{"1e999999999999999999999", false, 77.0F, ""},
                       PriceCase{"12,5", true, 12.0F, ",5"},
                       PriceCase{"12abc", true, 12.0F, "abc"},
@@ -203,6 +212,10 @@ TEST(ReadPrice, LongDigitRunsConvertAsTheCLibraryDoes)
         "0." + std::string(10'000, '0') + "1e10000",
         "0." + std::string(10'000, '0') + "1",
         "1" + std::string(799, '0') + "1" + std::string(5000, '0') + "e-800",
+        // Just above a tie between two doubles, the upper of which is above
+        // a tie between two floats: 1.0001 when the 802nd digit counts,
+        // 1.00009 when it is lost.
+        "1.00009495019912730828792746251565404236316680908203125" + std::string(747, '0') + "1",
         halfwayAfterOne + std::string(2000, '0') + "1",
         halfwayAfterOne + std::string(2000, '0'),
         "-" + std::string(10'000, '0') + "." + std::string(10'000, '0') + "e99999999999999",
@@ -311,14 +324,33 @@ TEST(Reads, FailAtOnceWithoutReadingWhileTheStreamIsFailed)
     EXPECT_EQ(after(in).pending, "x 12 3.5 name c");
 }
 
-TEST(Reads, NumberEndingTheInputIsStoredAndTheNextReadFails)
+TEST(Reads, NumberEndingTheInputIsStoredAndEveryReadAfterItFails)
 {
-    std::istringstream in("12");
-    std::int32_t speed = 0;
-    EXPECT_TRUE(console::readInt32(in, speed));
-    EXPECT_EQ(speed, 12);
-    char choice = '?';
-    EXPECT_FALSE(console::readChoice(in, choice));
+    // The number reaches the end of input: eofbit is set, failbit is not,
+    // and whichever read comes next must fail and set failbit.
+    for (int next = 0; next < 4; ++next) {
+        SCOPED_TRACE(next);
+        std::istringstream in("12");
+        std::int32_t speed = 0;
+        EXPECT_TRUE(console::readInt32(in, speed));
+        EXPECT_EQ(speed, 12);
+        ASSERT_TRUE(in.eof());
+        ASSERT_FALSE(in.fail());
+        char choice = '?';
+        char word[256] = "old";
+        std::int32_t ordinal = 5;
+        float price = 6.0F;
+        const bool read = next == 0   ? console::readChoice(in, choice)
+                          : next == 1 ? console::readWord(in, word)
+                          : next == 2 ? console::readInt32(in, ordinal)
+                                      : console::readPrice(in, price);
+        EXPECT_FALSE(read);
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(choice, '?');
+        EXPECT_STREQ(word, next == 1 ? "" : "old");
+        EXPECT_EQ(ordinal, 5);
+        EXPECT_EQ(price, 6.0F);
+    }
 }
 
 TEST(ReadChoice, TakesOneCharacterAfterBlanks)

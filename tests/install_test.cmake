@@ -5,14 +5,22 @@
 # documents are where they belong and that the installed program runs
 # SESSION.in to SESSION.out. With MAN given, `man` must show the Serbian page
 # for -L sr and the English one otherwise; with LINTIAN given, lintian must
-# find neither error nor warning in the package.
+# find neither error nor warning in the package. The installed program runs
+# behind WRAPPER, the command that runs this build's programs, if any.
+# SCRATCH is removed when the script ends, pass or fail.
+cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
+
+function(fail text)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message(FATAL_ERROR "${text}")
+endfunction()
 
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "${ARGV} failed (${status}):\n${output}")
+    fail("${ARGV} failed (${status}):\n${output}")
   endif()
   set(output "${output}" PARENT_SCOPE)
 endfunction()
@@ -22,12 +30,12 @@ if(PACKAGE)
   file(GLOB packages ${SCRATCH}/package/*.deb)
   list(LENGTH packages count)
   if(NOT count EQUAL 1)
-    message(FATAL_ERROR "expected one .deb, found: ${packages}")
+    fail("expected one .deb, found: ${packages}")
   endif()
   run(dpkg-deb --field ${packages} Package Depends)
   message(STATUS "package fields:\n${output}")
   if(NOT output MATCHES "Package: procesori" OR NOT output MATCHES "libc6")
-    message(FATAL_ERROR "unexpected package fields:\n${output}")
+    fail("unexpected package fields:\n${output}")
   endif()
   if(LINTIAN)
     run(${LINTIAN} --info --pedantic --fail-on error,warning ${packages})
@@ -43,22 +51,17 @@ endif()
 foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
     share/doc/procesori/copyright share/doc/procesori/changelog.gz)
   if(NOT EXISTS ${prefix}/${installed})
-    message(FATAL_ERROR "not installed: ${installed}")
+    fail("not installed: ${installed}")
   endif()
 endforeach()
 
 execute_process(
-  COMMAND ${prefix}/bin/procesori
-  INPUT_FILE ${SESSION}.in
-  OUTPUT_FILE ${SCRATCH}/session.actual
-  RESULT_VARIABLE status)
+  COMMAND ${CMAKE_COMMAND} "-DWRAPPER=${WRAPPER}" -DPROGRAM=${prefix}/bin/procesori
+    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DSCRATCH=${SCRATCH}/session
+    -P ${CMAKE_CURRENT_LIST_DIR}/run_session.cmake
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "installed program exited with ${status}")
-endif()
-execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${SESSION}.out ${SCRATCH}/session.actual
-  RESULT_VARIABLE differs)
-if(differs)
-  message(FATAL_ERROR "installed program's output differs from ${SESSION}.out")
+  fail("the installed program failed its session:\n${output}")
 endif()
 
 if(MAN)
@@ -68,19 +71,20 @@ if(MAN)
         ${MAN} -L ${language} -P cat procesori
       RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE errors)
     if(NOT status STREQUAL "0")
-      message(FATAL_ERROR "man -L ${language} procesori failed (${status}):\n${errors}")
+      fail("man -L ${language} procesori failed (${status}):\n${errors}")
     endif()
     set(${language}_page "${page}")
   endforeach()
   foreach(heading IME SINOPSIS OPIS "IZLAZNI STATUS" PRIMER "Unesite redni broj")
     if(NOT sr_page MATCHES "${heading}")
-      message(FATAL_ERROR "man -L sr procesori lacks \"${heading}\":\n${sr_page}")
+      fail("man -L sr procesori lacks \"${heading}\":\n${sr_page}")
     endif()
   endforeach()
   if(NOT sr_page MATCHES "Korisničke komande" OR sr_page MATCHES "EXIT STATUS")
-    message(FATAL_ERROR "man -L sr procesori is not the Serbian page:\n${sr_page}")
+    fail("man -L sr procesori is not the Serbian page:\n${sr_page}")
   endif()
   if(NOT en_page MATCHES "EXIT STATUS" OR en_page MATCHES "IZLAZNI STATUS")
-    message(FATAL_ERROR "man -L en procesori is not the English page:\n${en_page}")
+    fail("man -L en procesori is not the English page:\n${en_page}")
   endif()
 endif()
+file(REMOVE_RECURSE ${SCRATCH})

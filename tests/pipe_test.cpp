@@ -9,8 +9,10 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "dialogue_texts.h"
+#include "launcher.h"
 
 namespace {
 
@@ -45,6 +47,12 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     int fromProgram[2];
     ASSERT_EQ(pipe(toProgram), 0);
     ASSERT_EQ(pipe(fromProgram), 0);
+    std::vector<std::string> command = launch::commandFor(test_config::program);
+    std::vector<char*> arguments;
+    for (std::string& word : command) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
     const pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -54,7 +62,7 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
         close(toProgram[1]);
         close(fromProgram[0]);
         close(fromProgram[1]);
-        execl(PROCESORI_EXE, PROCESORI_EXE, static_cast<char*>(nullptr));
+        execv(arguments[0], arguments.data());
         _exit(127);
     }
     close(toProgram[0]);

@@ -4,130 +4,32 @@
 // is checked for its exit status, its output, its time and its memory.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogue_texts.h"
+#include "launcher.h"
+#include "menu.h"
 
 namespace {
 
-// The sanitizers make the program several times slower and bigger; the
-// behaviour checked stays the same.
-constexpr bool sanitized = PROCESORI_SANITIZED;
-constexpr int slowdown = sanitized ? 5 : 1;
-
 using dialogue::menu;
+using launch::Launch;
+using launch::Outcome;
+using launch::slowdown;
 const std::string& prompts = dialogue::recordPrompts;
-
-struct Launch {
-    const char* program = PROCESORI_EXE;
-    std::string input;  // path of the file given as standard input
-    std::vector<std::string> environment;
-    rlim_t stackBytes = 0;  // 0 keeps the inherited limit
-    std::chrono::milliseconds timeout{10'000 * slowdown};
-};
-
-struct Outcome {
-    bool exited = false;
-    int status = -1;
-    bool timedOut = false;
-    std::string out;
-    std::string err;
-    long peakKiB = 0;  // an upper bound: it includes what the test process had
-    double seconds = 0;
-};
-
-std::string temporaryPath(const std::string& name)
-{
-    return ::testing::TempDir() + "procesori_" + std::to_string(getpid()) + "_" + name;
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-std::string writeInput(const std::string& name, const std::string& content)
-{
-    const std::string path = temporaryPath(name);
-    std::ofstream(path, std::ios::binary) << content;
-    return path;
-}
-
-Outcome run(const Launch& launch)
-{
-    const std::string outPath = temporaryPath("stdout");
-    const std::string errPath = temporaryPath("stderr");
-    std::vector<std::string> environmentText = launch.environment;
-    environmentText.emplace_back("PATH=/usr/bin:/bin");
-    std::vector<char*> environment;
-    for (std::string& entry : environmentText) {
-        environment.push_back(entry.data());
-    }
-    environment.push_back(nullptr);
-    char* arguments[] = {const_cast<char*>(launch.program), nullptr};
-
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open(launch.input.c_str(), O_RDONLY);
-        const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0) {
-            _exit(126);
-        }
-        dup2(in, STDIN_FILENO);
-        dup2(out, STDOUT_FILENO);
-        dup2(err, STDERR_FILENO);
-        if (launch.stackBytes != 0) {
-            const rlimit stack{launch.stackBytes, launch.stackBytes};
-            setrlimit(RLIMIT_STACK, &stack);
-        }
-        execve(launch.program, arguments, environment.data());
-        _exit(127);
-    }
-    Outcome outcome;
-    if (child < 0) {
-        return outcome;
-    }
-    int status = 0;
-    rusage usage{};
-    const auto deadline = start + launch.timeout;
-    while (wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            wait4(child, &status, 0, &usage);
-            outcome.timedOut = true;
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.exited = !outcome.timedOut && WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.peakKiB = usage.ru_maxrss;
-    outcome.out = readFile(outPath);
-    outcome.err = readFile(errPath);
-    std::remove(outPath.c_str());
-    std::remove(errPath.c_str());
-    return outcome;
-}
+constexpr bool sanitized = test_config::sanitized;
+constexpr bool emulated = test_config::emulator[0] != nullptr;
 
 void expectCleanExit(const Outcome& outcome)
 {
-    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_FALSE(outcome.timedOut) << "the program was still running when its time was up";
+    EXPECT_FALSE(outcome.outputLimitReached) << "the program's output passed its bound and the program was stopped";
     EXPECT_TRUE(outcome.exited);
     EXPECT_EQ(outcome.status, 0);
 }
@@ -189,10 +91,11 @@ std::string outputFailingAfter(std::size_t made)
 
 TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 {
-    const std::string input = writeInput("alloc_session", scriptedSession());
+    const launch::ScratchFolder scratch;
     Launch launch;
-    launch.program = PROCESORI_FAILING_ALLOC_EXE;
-    launch.input = input;
+    launch.program = test_config::failingAllocProgram;
+    launch.inputPath = scratch.write("session", scriptedSession());
+    launch.outputLimit = std::size_t{4} << 20;
     const Outcome normal = run(launch);
     expectCleanExit(normal);
     const AllocationReport all = allocationReport(normal.err);
@@ -233,17 +136,26 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
         EXPECT_TRUE(headCreated);
         EXPECT_GE(recordFailures, 2U) << "a record's node and a record's name both failed somewhere";
     }
-    std::remove(input.c_str());
 }
 
 // ---- huge and hostile input ----
 
+// Under an emulator the peak memory measured is the emulator's, and the
+// program's own cannot be told apart from it.
+#define SKIP_MEMORY_CHECK_WHEN_EMULATED()                                                           \
+    if (emulated) {                                                                                 \
+        GTEST_SKIP() << "the output was checked; the memory bound is not: under an emulator the " \
+                        "peak memory measured is the emulator's own";                              \
+    }
+
 TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
 {
     constexpr std::size_t wordSize = 64U << 20;
-    const std::string path = temporaryPath("huge_name");
+    const launch::ScratchFolder scratch;
+    Launch launch;
+    launch.inputPath = (scratch.path() / "huge_name").string();
     {
-        std::ofstream file(path, std::ios::binary);
+        std::ofstream file(launch.inputPath, std::ios::binary);
         file << "a ";
         std::string chunk;
         for (int i = 0; i < 1 << 16; ++i) {
@@ -254,10 +166,8 @@ TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
         }
         file << " 800 199.5\nb\ne\n";
     }
-    Launch launch;
-    launch.input = path;
+    launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
     const Outcome outcome = run(launch);
-    std::remove(path.c_str());
     expectCleanExit(outcome);
     std::string first255;
     for (int i = 0; i < 255; ++i) {
@@ -265,35 +175,33 @@ TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
     }
     EXPECT_EQ(outcome.out, menu + prompts + "\n" + menu + "NO: 1 | Naziv procesora: " + first255 +
                                " | Brzina procesora: 800 | Cena procesora: 199.5\n\n" + menu);
+    std::printf("64 MiB name: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
+    SKIP_MEMORY_CHECK_WHEN_EMULATED();
     const long limitKiB = sanitized ? 48 * 1024 : 16 * 1024;
     EXPECT_LT(outcome.peakKiB, limitKiB) << "peak memory in KiB";
-    EXPECT_LT(outcome.seconds, 20.0 * slowdown);
-    RecordProperty("peak_kib", static_cast<int>(outcome.peakKiB));
-    std::printf("64 MiB name: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
 }
 
 TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
 {
     constexpr int records = 50'000;
-    const std::string path = temporaryPath("many_records");
-    {
-        std::ofstream file(path, std::ios::binary);
-        for (int i = 0; i < records; ++i) {
-            file << "a p" << i << ' ' << i << ' ' << i << ".5\n";
-        }
-        file << "e\n";
+    const launch::ScratchFolder scratch;
+    std::ostringstream session;
+    for (int i = 0; i < records; ++i) {
+        session << "a p" << i << ' ' << i << ' ' << i << ".5\n";
     }
+    session << "e\n";
     Launch launch;
-    launch.input = path;
+    launch.inputPath = scratch.write("many_records", session.str());
     launch.stackBytes = 256 * 1024;
-    launch.timeout = std::chrono::milliseconds(120'000 * slowdown);
+    launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
+    launch.outputLimit = std::size_t{16} << 20;
     const Outcome outcome = run(launch);
-    std::remove(path.c_str());
     expectCleanExit(outcome);
     const std::string pass = menu + prompts + "\n";
     ASSERT_EQ(outcome.out.size(), pass.size() * records + menu.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - pass.size() - menu.size()), pass + menu);
     std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
+    SKIP_MEMORY_CHECK_WHEN_EMULATED();
     if (!sanitized) {
         // At most 300 bytes per record beyond what the program needs without
         // any; the peak measured is an upper bound of the program's own.
@@ -304,6 +212,7 @@ TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
 
 TEST(HugeInput, MillionBlankLinesAndLongDigitRuns)
 {
+    const launch::ScratchFolder scratch;
     const std::string zeros(10'000, '0');
     const std::string nines(10'000, '9');
     struct Case {
@@ -326,10 +235,9 @@ TEST(HugeInput, MillionBlankLinesAndLongDigitRuns)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Launch launch;
-        launch.input = writeInput(c.name, c.input);
+        launch.inputPath = scratch.write(c.name, c.input);
         launch.timeout = std::chrono::milliseconds(5'000 * slowdown);
         const Outcome outcome = run(launch);
-        std::remove(launch.input.c_str());
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out, c.output);
     }
@@ -337,6 +245,7 @@ TEST(HugeInput, MillionBlankLinesAndLongDigitRuns)
 
 TEST(HostileInput, RandomBytesWithNulAndHighBytesNeverBreakTheProgram)
 {
+    const launch::ScratchFolder scratch;
     // Biased towards the menu letters, digits and blanks so that runs go
     // deep into the dialogue rather than ending at the first byte.
     const std::string likely = "aaaabbcccde 0123456789+-.eE\n\t\r";
@@ -350,30 +259,91 @@ TEST(HostileInput, RandomBytesWithNulAndHighBytesNeverBreakTheProgram)
         }
         bytes[random() % bytes.size()] = '\0';
         Launch launch;
-        launch.input = writeInput("random", "a \x80\xfe\xff 1 1 " + bytes);
+        launch.inputPath = scratch.write("random", "a \x80\xfe\xff 1 1 " + bytes);
         launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
         const Outcome outcome = run(launch);
-        std::remove(launch.input.c_str());
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out.compare(0, menu.size() + prompts.size(), menu + prompts), 0);
     }
 }
 
-TEST(HostileInput, InputEndingAtAnyByteEndsTheProgramCleanly)
+// The dialogue on the same bytes through string streams, in this process:
+// what the program must write when they are its standard input.
+std::string dialogueOutput(const std::string& input)
 {
+    std::istringstream in(input);
+    std::ostringstream out;
+    runConsole(in, out);
+    return out.str();
+}
+
+TEST(HostileInput, InputEndingAtAnyByteGivesTheWholeDialogueUpToThere)
+{
+    const launch::ScratchFolder scratch;
     const std::string session =
         "a i3 3000 150\r\na i5 -3500 2.5e2\nb\nc 1\nb\nc 9\na long" + std::string(300, 'x') + " +7 .5\nb\nd\n";
     for (std::size_t length = 0; length <= session.size(); ++length) {
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
+        const std::string input = session.substr(0, length);
         Launch launch;
-        launch.input = writeInput("prefix", session.substr(0, length));
+        launch.inputPath = scratch.write("prefix", input);
         launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
         const Outcome outcome = run(launch);
-        std::remove(launch.input.c_str());
         expectCleanExit(outcome);
-        EXPECT_LT(outcome.seconds, 1.0 * slowdown);
-        EXPECT_EQ(outcome.out.compare(0, menu.size(), menu), 0);
+        EXPECT_EQ(outcome.out, dialogueOutput(input));
     }
+}
+
+// ---- failing standard streams ----
+
+TEST(FailingStreams, ReadAndWriteErrorsEndTheProgramWithStatusZero)
+{
+    const launch::ScratchFolder scratch;
+    // Enough input to keep a dialogue going for a while, should the
+    // program carry on past the error instead of ending.
+    const std::string session = scratch.write("session", "a P4 800 199.5\nb\nc 1\nb\ne\n");
+    struct Case {
+        const char* name;
+        launch::Stream input;
+        launch::Stream output;
+        bool menuOnly;  // the dialogue ends at its first read
+    };
+    const Case cases[] = {
+        {"standard input closed", launch::Stream::closed, launch::Stream::captured, true},
+        {"standard input a folder", launch::Stream::directory, launch::Stream::captured, true},
+        {"standard output closed", launch::Stream::file, launch::Stream::closed, false},
+        {"standard output full", launch::Stream::file, launch::Stream::deviceFull, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Launch launch;
+        launch.input = c.input;
+        launch.inputPath = session;
+        launch.output = c.output;
+        launch.timeout = std::chrono::milliseconds(2'000 * slowdown);
+        const Outcome outcome = run(launch);
+        expectCleanExit(outcome);
+        EXPECT_EQ(outcome.out, c.menuOnly ? menu : "");
+        EXPECT_EQ(outcome.err, "");
+    }
+}
+
+// ---- the tests' own bounds ----
+
+TEST(Launcher, OutputWithoutEndStopsAtItsBound)
+{
+    // `yes` writes without end, as a broken program might.
+    Launch launch;
+    launch.program = "/usr/bin/yes";
+    launch.throughEmulator = false;
+    launch.input = launch::Stream::closed;
+    launch.outputLimit = 1 << 16;
+    launch.timeout = std::chrono::milliseconds(10'000);
+    const Outcome outcome = run(launch);
+    EXPECT_TRUE(outcome.outputLimitReached);
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(outcome.out.size(), launch.outputLimit);
+    EXPECT_LT(outcome.seconds, 5.0);
 }
 
 }  // namespace

@@ -5,18 +5,24 @@
 # there (behind WRAPPER, the command that runs Windows programs) on
 # SESSION.in, whose output must be SESSION.out with CR LF line ends. With
 # OBJDUMP given, the program may import no DLL but Windows' own.
+# SCRATCH is removed when the script ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 
+function(fail text)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
 execute_process(COMMAND cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "cpack failed (${status}):\n${output}")
+  fail("cpack failed (${status}):\n${output}")
 endif()
 set(zip ${SCRATCH}/package/${PACKAGE_NAME}.zip)
 if(NOT EXISTS ${zip})
-  message(FATAL_ERROR "no ${PACKAGE_NAME}.zip:\n${output}")
+  fail("no ${PACKAGE_NAME}.zip:\n${output}")
 endif()
 
 file(ARCHIVE_EXTRACT INPUT ${zip} DESTINATION ${SCRATCH}/unpacked)
@@ -24,7 +30,7 @@ file(GLOB_RECURSE contents RELATIVE ${SCRATCH}/unpacked ${SCRATCH}/unpacked/*)
 list(SORT contents)
 set(wanted ${PACKAGE_NAME}/LICENSE ${PACKAGE_NAME}/README.md ${PACKAGE_NAME}/procesori.exe)
 if(NOT contents STREQUAL wanted)
-  message(FATAL_ERROR "the zip holds\n  ${contents}\ninstead of\n  ${wanted}")
+  fail("the zip holds\n  ${contents}\ninstead of\n  ${wanted}")
 endif()
 message(STATUS "the zip holds: ${contents}")
 
@@ -38,19 +44,20 @@ if(OBJDUMP)
   set(windows_own kernel32.dll msvcrt.dll)
   foreach(dll IN LISTS imports)
     if(NOT dll IN_LIST windows_own)
-      message(FATAL_ERROR "procesori.exe needs ${dll}, which Windows does not bring")
+      fail("procesori.exe needs ${dll}, which Windows does not bring")
     endif()
   endforeach()
   if(NOT status STREQUAL "0" OR NOT imports)
-    message(FATAL_ERROR "no imports read from procesori.exe (${status})")
+    fail("no imports read from procesori.exe (${status})")
   endif()
 endif()
 
 execute_process(
   COMMAND ${CMAKE_COMMAND} "-DWRAPPER=${WRAPPER}" -DPROGRAM=${program}
-    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DCRLF=ON -DACTUAL=${SCRATCH}/session.actual
+    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DCRLF=ON -DSCRATCH=${SCRATCH}/session
     -P ${CMAKE_CURRENT_LIST_DIR}/run_session.cmake
-  RESULT_VARIABLE status)
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "the program from the zip failed its session")
+  fail("the program from the zip failed its session:\n${output}")
 endif()
+file(REMOVE_RECURSE ${SCRATCH})

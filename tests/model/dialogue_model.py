@@ -4,19 +4,25 @@
 plain Python, run against the program on random sessions of valid and
 malformed input. Every session's output must match byte for byte.
 
-Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--emulator COMMAND...]
+Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--seconds S] [--emulator COMMAND...]
 
 --windows expects the Windows console's text mode: input ends at the first
 byte 0x1A (Ctrl+Z) and every output line ends in CR LF. Any words after
 --emulator are the command that runs the program (wine, for instance).
+Each run may take S seconds (10 by default) and write a bounded amount of
+output; past either, the program is killed and the session counts as a
+mismatch.
 """
 import argparse
 import difflib
+import os
 import random
 import re
+import selectors
 import struct
 import subprocess
 import sys
+import time
 
 BLANKS = b" \t\n\v\f\r"
 MENU = (b"Izaberite opciju (unesite slovo i pritisnite ENTER)\n\n(a) Unos\n(b) Pregled\n"
@@ -190,12 +196,54 @@ def random_session(rng):
     return text.encode("latin1")
 
 
+def run_bounded(command, data, limit, seconds):
+    """Runs command with data as its standard input; returns its exit status
+    (None when it was killed) and at most limit bytes of its output."""
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    selector = selectors.DefaultSelector()
+    selector.register(process.stdout, selectors.EVENT_READ)
+    if data:
+        selector.register(process.stdin, selectors.EVENT_WRITE)
+    else:
+        process.stdin.close()
+    deadline = time.monotonic() + seconds
+    output, sent, stopped = bytearray(), 0, False
+    while selector.get_map() and not stopped:
+        left = deadline - time.monotonic()
+        if left <= 0:
+            stopped = True
+            break
+        for key, _ in selector.select(left):
+            if key.fileobj is process.stdin:
+                try:
+                    sent += os.write(process.stdin.fileno(), data[sent:sent + 4096])
+                except BrokenPipeError:
+                    sent = len(data)
+                if sent >= len(data):
+                    selector.unregister(process.stdin)
+                    process.stdin.close()
+            else:
+                chunk = os.read(process.stdout.fileno(), 65536)
+                if not chunk:
+                    selector.unregister(process.stdout)
+                output += chunk
+                stopped = len(output) > limit
+    if stopped:
+        process.kill()
+    status = process.wait()
+    for stream in (process.stdin, process.stdout):
+        if not stream.closed:
+            stream.close()
+    return (None if stopped else status), bytes(output[:limit])
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("program")
     parser.add_argument("sessions", type=int, nargs="?", default=1000)
     parser.add_argument("seed", type=int, nargs="?", default=1)
     parser.add_argument("--windows", action="store_true")
+    parser.add_argument("--seconds", type=float, default=10)
     parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[])
     args = parser.parse_args()
     rng = random.Random(args.seed)
@@ -206,13 +254,14 @@ def main():
             expected = dialogue(session.split(b"\x1a")[0]).replace(b"\n", b"\r\n")
         else:
             expected = dialogue(session)
-        run = subprocess.run(args.emulator + [args.program], input=session, stdout=subprocess.PIPE, timeout=30)
-        if run.returncode != 0 or run.stdout != expected:
+        status, output = run_bounded(args.emulator + [args.program], session, 2 * len(expected) + 4096, args.seconds)
+        if status != 0 or output != expected:
             mismatches += 1
             if mismatches <= 3:
-                print("session:", repr(session)[:400], "exit status:", run.returncode)
+                print("session:", repr(session)[:400],
+                      "exit status:", status if status is not None else "killed (time or output bound passed)")
                 for line in difflib.unified_diff(expected.decode("latin1").splitlines(),
-                                                 run.stdout.decode("latin1").splitlines(),
+                                                 output.decode("latin1").splitlines(),
                                                  "expected", "program", lineterm="", n=1):
                     print(line[:200])
     print(f"{args.sessions} sessions, {mismatches} mismatches")

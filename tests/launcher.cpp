@@ -1,0 +1,222 @@
+// SPDX-License-Identifier: MIT
+#include "launcher.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <system_error>
+
+namespace launch {
+namespace {
+
+std::filesystem::path scratchPathForCurrentTest()
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = test == nullptr ? "outside_a_test" : std::string(test->test_suite_name()) + "." + test->name();
+    for (char& c : name) {
+        if (c == '/') {
+            c = '_';
+        }
+    }
+    return std::filesystem::path(test_config::scratchRoot) / name;
+}
+
+// Opens what the child's standard stream `target` is to be connected to;
+// -1 leaves it closed. Runs in the child, before exec.
+int openFor(Stream stream, const std::string& inputPath, int pipeEnd)
+{
+    switch (stream) {
+    case Stream::captured:
+        return pipeEnd;
+    case Stream::file:
+        return open(inputPath.c_str(), O_RDONLY);
+    case Stream::directory:
+        return open("/", O_RDONLY | O_DIRECTORY);
+    case Stream::deviceFull:
+        return open("/dev/full", O_WRONLY);
+    case Stream::closed:
+        break;
+    }
+    return -1;
+}
+
+void connect(Stream stream, const std::string& inputPath, int pipeEnd, int target)
+{
+    const int fd = openFor(stream, inputPath, pipeEnd);
+    if (stream == Stream::closed) {
+        close(target);
+        return;
+    }
+    if (fd < 0 || dup2(fd, target) < 0) {
+        _exit(126);
+    }
+}
+
+// Reads what is ready on `fd` into `text`, up to `limit` bytes; returns
+// false once the stream has ended.
+bool drain(int fd, std::string& text, std::size_t limit, bool& limitReached)
+{
+    char chunk[1 << 16];
+    const ssize_t got = read(fd, chunk, sizeof chunk);
+    if (got < 0) {
+        return errno == EINTR || errno == EAGAIN;
+    }
+    if (got == 0) {
+        return false;
+    }
+    const std::size_t room = limit - text.size();
+    const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
+    text.append(chunk, kept);
+    if (kept < static_cast<std::size_t>(got)) {
+        limitReached = true;
+    }
+    return true;
+}
+
+}  // namespace
+
+ScratchFolder::ScratchFolder() : path_(scratchPathForCurrentTest())
+{
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+}
+
+ScratchFolder::~ScratchFolder()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(path_, ignored);
+}
+
+std::string ScratchFolder::write(const std::string& name, const std::string& content) const
+{
+    const std::filesystem::path file = path_ / name;
+    std::ofstream(file, std::ios::binary) << content;
+    return file.string();
+}
+
+std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
+{
+    std::vector<std::string> command;
+    for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
+        command.emplace_back(*word);
+        // qemu's user mode makes the program's stack itself and ignores
+        // RLIMIT_STACK; its -s option sets the size.
+        if (word == test_config::emulator && stackBytes != 0) {
+            command.emplace_back("-s");
+            command.push_back(std::to_string(stackBytes));
+        }
+    }
+    command.emplace_back(program);
+    return command;
+}
+
+Outcome run(const Launch& launch)
+{
+    std::vector<std::string> environmentText = launch.environment;
+    environmentText.emplace_back("PATH=/usr/bin:/bin");
+    std::vector<char*> environment;
+    for (std::string& entry : environmentText) {
+        environment.push_back(entry.data());
+    }
+    environment.push_back(nullptr);
+    std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
+                                                              : std::vector<std::string>{launch.program};
+    std::vector<char*> arguments;
+    for (std::string& word : command) {
+        arguments.push_back(word.data());
+    }
+    arguments.push_back(nullptr);
+
+    Outcome outcome;
+    int outPipe[2];
+    int errPipe[2];
+    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe";
+        return outcome;
+    }
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t child = fork();
+    if (child == 0) {
+        connect(launch.input, launch.inputPath, -1, STDIN_FILENO);
+        connect(launch.output, "", outPipe[1], STDOUT_FILENO);
+        connect(Stream::captured, "", errPipe[1], STDERR_FILENO);
+        if (launch.stackBytes != 0) {
+            const rlimit stack{launch.stackBytes, launch.stackBytes};
+            setrlimit(RLIMIT_STACK, &stack);
+        }
+        execve(arguments[0], arguments.data(), environment.data());
+        _exit(127);
+    }
+    close(outPipe[1]);
+    close(errPipe[1]);
+    if (child < 0) {
+        close(outPipe[0]);
+        close(errPipe[0]);
+        ADD_FAILURE() << "fork failed";
+        return outcome;
+    }
+
+    // Both pipes are read as output arrives, so that the program never
+    // blocks on a full pipe, until both end, a bound is passed, or time is up.
+    const auto deadline = start + launch.timeout;
+    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
+    std::string* texts[2] = {&outcome.out, &outcome.err};
+    int open = 2;
+    while (open > 0 && !outcome.outputLimitReached) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            outcome.timedOut = true;
+            break;
+        }
+        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            break;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (streams[i].fd >= 0 && (streams[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
+                !drain(streams[i].fd, *texts[i], launch.outputLimit, outcome.outputLimitReached)) {
+                close(streams[i].fd);
+                streams[i].fd = -1;
+                --open;
+            }
+        }
+    }
+    for (const pollfd& stream : streams) {
+        if (stream.fd >= 0) {
+            close(stream.fd);
+        }
+    }
+
+    int status = 0;
+    rusage usage{};
+    const bool stopped = outcome.timedOut || outcome.outputLimitReached;
+    if (stopped) {
+        kill(child, SIGKILL);
+    }
+    // With both pipes at their end the program has closed its output; it
+    // still gets the rest of its time to exit.
+    while (!stopped && wait4(child, &status, WNOHANG, &usage) == 0) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(child, SIGKILL);
+            outcome.timedOut = true;
+            break;
+        }
+        usleep(1000);
+    }
+    if (stopped || outcome.timedOut) {
+        wait4(child, &status, 0, &usage);
+    }
+    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+    outcome.peakKiB = usage.ru_maxrss;
+    return outcome;
+}
+
+}  // namespace launch

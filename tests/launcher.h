@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: MIT
+#pragma once
+
+// Starts a program of this build as its own process, as a user would, and
+// reports how it ended. Whatever the program does, the test stays safe: its
+// output is captured through pipes up to a bound (the program is stopped
+// when it passes it), a run that outlasts its time is killed, and the
+// files a test needs live in a scratch folder of its own in the build tree
+// that is removed when the test ends, pass or fail.
+
+#include <sys/resource.h>
+
+#include <chrono>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "test_config.h"
+
+namespace launch {
+
+// How much slower than natively the program runs in this build: under the
+// sanitizers, or under an emulator.
+inline constexpr int slowdown = test_config::slowdown;
+
+// A folder of the running test's own under the build tree, made empty when
+// the test starts and removed, with everything in it, when it ends.
+class ScratchFolder {
+public:
+    ScratchFolder();
+    ~ScratchFolder();
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    // Writes `content` to a file `name` in the folder and returns its path.
+    std::string write(const std::string& name, const std::string& content) const;
+    [[nodiscard]] const std::filesystem::path& path() const noexcept { return path_; }
+
+private:
+    std::filesystem::path path_;
+};
+
+// What a standard stream of the program is connected to.
+enum class Stream {
+    captured,    // output only: a pipe read by the test, up to outputLimit
+    file,        // input only: the file at inputPath
+    closed,      // no file descriptor at all
+    directory,   // input only: opened on a folder, so that every read fails
+    deviceFull,  // output only: /dev/full, so that every write fails
+};
+
+struct Launch {
+    const char* program = test_config::program;
+    bool throughEmulator = true;  // false: `program` is one of this machine's own
+    Stream input = Stream::file;
+    std::string inputPath;
+    Stream output = Stream::captured;
+    std::vector<std::string> environment;
+    rlim_t stackBytes = 0;  // 0 keeps the inherited limit
+    std::chrono::milliseconds timeout{10'000 * slowdown};
+    std::size_t outputLimit = std::size_t{1} << 20;  // per stream, in bytes
+};
+
+struct Outcome {
+    bool exited = false;  // by itself, neither killed nor stopped by the test
+    int status = -1;
+    bool timedOut = false;
+    bool outputLimitReached = false;
+    std::string out;
+    std::string err;
+    long peakKiB = 0;  // of the process, emulator included where there is one
+    double seconds = 0;
+};
+
+Outcome run(const Launch& launch);
+
+// The command that starts `program`, a program of this build: the program
+// itself, or the emulator and then the program. With `stackBytes` set under
+// an emulator, the emulator is told to give the program a stack of that size.
+std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
+
+}  // namespace launch

@@ -6,10 +6,12 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <system_error>
 
@@ -28,34 +30,27 @@ std::filesystem::path scratchPathForCurrentTest()
     return std::filesystem::path(test_config::scratchRoot) / name;
 }
 
-// Opens what the child's standard stream `target` is to be connected to;
-// -1 leaves it closed. Runs in the child, before exec.
-int openFor(Stream stream, const std::string& inputPath, int pipeEnd)
+// Connects the child's standard stream `target` as `stream` says; `pipeEnd`
+// is the write end of the pipe a captured stream goes to.
+void connect(posix_spawn_file_actions_t& actions, Stream stream, const std::string& inputPath, int pipeEnd,
+             int target)
 {
     switch (stream) {
     case Stream::captured:
-        return pipeEnd;
-    case Stream::file:
-        return open(inputPath.c_str(), O_RDONLY);
-    case Stream::directory:
-        return open("/", O_RDONLY | O_DIRECTORY);
-    case Stream::deviceFull:
-        return open("/dev/full", O_WRONLY);
-    case Stream::closed:
+        posix_spawn_file_actions_adddup2(&actions, pipeEnd, target);
         break;
-    }
-    return -1;
-}
-
-void connect(Stream stream, const std::string& inputPath, int pipeEnd, int target)
-{
-    const int fd = openFor(stream, inputPath, pipeEnd);
-    if (stream == Stream::closed) {
-        close(target);
-        return;
-    }
-    if (fd < 0 || dup2(fd, target) < 0) {
-        _exit(126);
+    case Stream::file:
+        posix_spawn_file_actions_addopen(&actions, target, inputPath.c_str(), O_RDONLY, 0);
+        break;
+    case Stream::directory:
+        posix_spawn_file_actions_addopen(&actions, target, "/", O_RDONLY | O_DIRECTORY, 0);
+        break;
+    case Stream::deviceFull:
+        posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
+        break;
+    case Stream::closed:
+        posix_spawn_file_actions_addclose(&actions, target);
+        break;
     }
 }
 
@@ -104,6 +99,9 @@ std::string ScratchFolder::write(const std::string& name, const std::string& con
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
 {
     std::vector<std::string> command;
+    if (test_config::emulator[0] == nullptr && stackBytes != 0) {
+        command = {"/usr/bin/prlimit", "--stack=" + std::to_string(stackBytes)};
+    }
     for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
         command.emplace_back(*word);
         // qemu's user mode makes the program's stack itself and ignores
@@ -141,25 +139,23 @@ Outcome run(const Launch& launch)
         ADD_FAILURE() << "no pipe";
         return outcome;
     }
+    // Started with posix_spawn rather than fork and exec: a forked child
+    // of a program under qemu-i386 can hang before it reaches exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    connect(actions, launch.input, launch.inputPath, -1, STDIN_FILENO);
+    connect(actions, launch.output, "", outPipe[1], STDOUT_FILENO);
+    connect(actions, Stream::captured, "", errPipe[1], STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
-    const pid_t child = fork();
-    if (child == 0) {
-        connect(launch.input, launch.inputPath, -1, STDIN_FILENO);
-        connect(launch.output, "", outPipe[1], STDOUT_FILENO);
-        connect(Stream::captured, "", errPipe[1], STDERR_FILENO);
-        if (launch.stackBytes != 0) {
-            const rlimit stack{launch.stackBytes, launch.stackBytes};
-            setrlimit(RLIMIT_STACK, &stack);
-        }
-        execve(arguments[0], arguments.data(), environment.data());
-        _exit(127);
-    }
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environment.data());
+    posix_spawn_file_actions_destroy(&actions);
     close(outPipe[1]);
     close(errPipe[1]);
-    if (child < 0) {
+    if (spawned != 0) {
         close(outPipe[0]);
         close(errPipe[0]);
-        ADD_FAILURE() << "fork failed";
+        ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(spawned);
         return outcome;
     }
 

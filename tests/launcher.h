@@ -76,8 +76,9 @@ struct Outcome {
 Outcome run(const Launch& launch);
 
 // The command that starts `program`, a program of this build: the program
-// itself, or the emulator and then the program. With `stackBytes` set under
-// an emulator, the emulator is told to give the program a stack of that size.
+// itself, or the emulator and then the program. With `stackBytes` set, the
+// program gets a stack of that size: through prlimit, or by telling the
+// emulator, which makes the stack itself and ignores the limit.
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
 
 }  // namespace launch

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,18 +54,19 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
         arguments.push_back(word.data());
     }
     arguments.push_back(nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        dup2(toProgram[0], STDIN_FILENO);
-        dup2(fromProgram[1], STDOUT_FILENO);
-        close(toProgram[0]);
-        close(toProgram[1]);
-        close(fromProgram[0]);
-        close(fromProgram[1]);
-        execv(arguments[0], arguments.data());
-        _exit(127);
+    // posix_spawn, not fork: a forked child of a program under qemu-i386 can
+    // hang before it reaches exec.
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toProgram[0], STDIN_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, fromProgram[1], STDOUT_FILENO);
+    for (int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) {
+        posix_spawn_file_actions_addclose(&actions, fd);
     }
+    pid_t child = -1;
+    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ASSERT_EQ(spawned, 0);
     close(toProgram[0]);
     close(fromProgram[1]);
 

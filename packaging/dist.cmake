@@ -1,0 +1,50 @@
+# SPDX-License-Identifier: MIT
+# The `dist` target: makes this build's release files in DIST (emptied
+# first) and their SHA256SUMS, in the format `sha256sum -c` checks. The
+# package comes from CPack with GENERATOR (DEB or ZIP) and the build's
+# CPackConfig.cmake in BUILD_DIR; with TARBALL set, the source release
+# procesori-VERSION.tar.gz comes from `git archive` of the commit checked
+# out in SOURCE_DIR, with one top folder procesori-VERSION/.
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${DIST})
+file(MAKE_DIRECTORY ${DIST})
+set(work ${BUILD_DIR}/dist-work)
+file(REMOVE_RECURSE ${work})
+
+function(fail text)
+  file(REMOVE_RECURSE ${work})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+execute_process(COMMAND ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status STREQUAL "0")
+  fail("cpack -G ${GENERATOR} failed (${status}):\n${output}")
+endif()
+file(GLOB packages ${work}/*.deb ${work}/*.zip)
+if(NOT packages)
+  fail("cpack made no package:\n${output}")
+endif()
+file(COPY ${packages} DESTINATION ${DIST})
+file(REMOVE_RECURSE ${work})
+
+if(TARBALL)
+  set(tarball procesori-${VERSION}.tar.gz)
+  execute_process(
+    COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar.gz --prefix=procesori-${VERSION}/
+      -o ${DIST}/${tarball} HEAD
+    RESULT_VARIABLE status ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    message(FATAL_ERROR "git archive failed (${status}):\n${output}")
+  endif()
+endif()
+
+file(GLOB releases RELATIVE ${DIST} ${DIST}/*)
+list(SORT releases)
+set(sums "")
+foreach(release IN LISTS releases)
+  file(SHA256 ${DIST}/${release} sum)
+  string(APPEND sums "${sum}  ${release}\n")
+endforeach()
+file(WRITE ${DIST}/SHA256SUMS "${sums}")
+message(STATUS "release files in ${DIST}:\n${sums}")

@@ -1,0 +1,21 @@
+# SPDX-License-Identifier: MIT
+# Run by CPack on a package's files before it packs them: strips the program
+# as Debian's own packaging does (debug information and the compiler's notes
+# go), in the Debian package and in the Windows zip alike; the build tree
+# keeps its unstripped copy.
+if(CPACK_GENERATOR STREQUAL "DEB")
+  set(program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/procesori)
+elseif(CPACK_GENERATOR STREQUAL "ZIP")
+  file(GLOB_RECURSE program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/procesori.exe)
+else()
+  return()
+endif()
+if(NOT EXISTS "${program}")
+  message(FATAL_ERROR "no program to strip in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
+endif()
+execute_process(
+  COMMAND ${CPACK_PROCESORI_STRIP} --remove-section=.comment --remove-section=.note ${program}
+  RESULT_VARIABLE status)
+if(NOT status STREQUAL "0")
+  message(FATAL_ERROR "strip failed on ${program} (${status})")
+endif()

@@ -1,0 +1,96 @@
+# SPDX-License-Identifier: MIT
+# Builds the release files (the `dist` target) of the commit checked out in
+# SOURCE_DIR twice, from two clones in SCRATCH that differ in their path and
+# their build folder's, with a different umask, time zone and locale, the
+# second with SOURCE_DATE_EPOCH set to the commit's time and the first
+# without it, and the second later on the clock (days later, under faketime
+# where FAKETIME is given). Every release file must come out byte for byte
+# the same; where they differ, DIFFOSCOPE, if given, shows how.
+#
+# CONFIGURE_ARGS are the builds' cache settings; TOOLCHAIN, if given, is the
+# toolchain file's path inside the source tree. SCRATCH is removed when the
+# script ends, pass or fail.
+cmake_minimum_required(VERSION 3.20)
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+
+function(fail text)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+find_program(GIT git)
+if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message("skipped: the builds are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout")
+  return()
+endif()
+execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
+  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+# build(NAME SOURCE BUILD UMASK ENVIRONMENT...)
+function(build name source binary mask)
+  execute_process(COMMAND ${GIT} clone --quiet ${SOURCE_DIR} ${source} RESULT_VARIABLE status ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    fail("git clone failed (${status}):\n${output}")
+  endif()
+  set(toolchain "")
+  if(TOOLCHAIN)
+    set(toolchain -DCMAKE_TOOLCHAIN_FILE=${source}/${TOOLCHAIN})
+  endif()
+  foreach(step configure build)
+    if(step STREQUAL "configure")
+      set(command ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain} ${CONFIGURE_ARGS})
+    else()
+      set(command ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
+    endif()
+    execute_process(
+      COMMAND env ${ARGN} sh -c "umask ${mask} && exec \"$@\"" sh ${command}
+      RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    if(NOT status STREQUAL "0")
+      fail("the ${name} build's ${step} step failed (${status}):\n${output}")
+    endif()
+  endforeach()
+endfunction()
+
+set(first_build ${SCRATCH}/first/procesori/build)
+set(second_build ${SCRATCH}/second/elsewhere/out)
+build(first ${SCRATCH}/first/procesori ${first_build} 022
+  -u SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C LANG=C)
+set(later "")
+if(FAKETIME)
+  set(later ${FAKETIME} -f +400d)
+else()
+  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
+endif()
+build(second ${SCRATCH}/second/elsewhere/procesori-src ${second_build} 077
+  SOURCE_DATE_EPOCH=${epoch} TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=sr_RS.UTF-8@latin ${later})
+
+file(GLOB first_files RELATIVE ${first_build}/dist ${first_build}/dist/*)
+file(GLOB second_files RELATIVE ${second_build}/dist ${second_build}/dist/*)
+if(NOT first_files STREQUAL second_files OR NOT first_files)
+  fail("the builds made different release files:\n  ${first_files}\n  ${second_files}")
+endif()
+set(differing "")
+set(report "")
+foreach(release IN LISTS first_files)
+  file(SHA256 ${first_build}/dist/${release} first_sum)
+  file(SHA256 ${second_build}/dist/${release} second_sum)
+  message(STATUS "${first_sum}  ${release}")
+  if(NOT first_sum STREQUAL second_sum)
+    list(APPEND differing ${release})
+    if(DIFFOSCOPE)
+      execute_process(
+        COMMAND ${DIFFOSCOPE} --text - --max-text-report-size 65536 --no-progress
+          ${first_build}/dist/${release} ${second_build}/dist/${release}
+        OUTPUT_VARIABLE difference ERROR_VARIABLE difference)
+      string(SUBSTRING "${difference}" 0 20000 difference)
+      string(APPEND report "\n${release}:\n${difference}")
+    endif()
+  endif()
+endforeach()
+if(differing)
+  fail("not the same bytes from both builds: ${differing}${report}")
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
+message(STATUS "both builds made the same bytes: ${first_files}")

@@ -16,8 +16,14 @@ function(fail text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-execute_process(COMMAND ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+# CPack gives the folders and files it makes itself (the staging folders, the
+# .deb's ar members) the modes the umask leaves; a fixed umask keeps them,
+# and so the package's bytes, the same from every build.
+set(cpack ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
+if(CMAKE_HOST_UNIX)
+  set(cpack sh -c "umask 022 && exec \"$@\"" sh ${cpack})
+endif()
+execute_process(COMMAND ${cpack} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
   fail("cpack -G ${GENERATOR} failed (${status}):\n${output}")
 endif()

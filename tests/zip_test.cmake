@@ -4,7 +4,9 @@
 # and the license in one folder PACKAGE_NAME, and runs the program found
 # there (behind WRAPPER, the command that runs Windows programs) on
 # SESSION.in, whose output must be SESSION.out with CR LF line ends. With
-# OBJDUMP given, the program may import no DLL but Windows' own.
+# OBJDUMP given, the program may import no DLL but Windows' own. PE_PYTHON,
+# a Python with the pefile module, checks that the program is stripped,
+# carries no time stamp and has its version resource (for VERSION).
 # SCRATCH is removed when the script ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${SCRATCH})
@@ -50,6 +52,16 @@ if(OBJDUMP)
   if(NOT status STREQUAL "0" OR NOT imports)
     fail("no imports read from procesori.exe (${status})")
   endif()
+endif()
+
+if(NOT PE_PYTHON)
+  fail("checking the program needs Python 3 with pefile (Debian package python3-pefile)")
+endif()
+execute_process(COMMAND ${PE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message(STATUS "${output}")
+if(NOT status STREQUAL "0")
+  fail("procesori.exe in the zip is not as it should ship")
 endif()
 
 execute_process(

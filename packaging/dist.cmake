@@ -17,9 +17,11 @@ function(fail text)
 endfunction()
 
 # CPack gives the folders and files it makes itself (the staging folders, the
-# .deb's ar members) the modes the umask leaves; a fixed umask keeps them,
-# and so the package's bytes, the same from every build.
-set(cpack ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
+# .deb's ar members) the modes the umask leaves, and a zip's member times
+# are written in local time: a fixed umask and time zone keep them, and so
+# the package's bytes, the same from every build.
+set(cpack ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C
+  ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
 if(CMAKE_HOST_UNIX)
   set(cpack sh -c "umask 022 && exec \"$@\"" sh ${cpack})
 endif()

@@ -144,8 +144,8 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 // program's own cannot be told apart from it.
 #define SKIP_MEMORY_CHECK_WHEN_EMULATED()                                                           \
     if (emulated) {                                                                                 \
-        GTEST_SKIP() << "the output was checked; the memory bound is not: under an emulator the " \
-                        "peak memory measured is the emulator's own";                              \
+        GTEST_SKIP() << "skipped: the output was checked, the memory bound is not: under an "    \
+                        "emulator the peak memory measured is the emulator's own";                 \
     }
 
 TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)

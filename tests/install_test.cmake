@@ -9,13 +9,7 @@
 # behind WRAPPER, the command that runs this build's programs, if any.
 # SCRATCH is removed when the script ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH})
-
-function(fail text)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 
 function(run)
   execute_process(COMMAND ${ARGV} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

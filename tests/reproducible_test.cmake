@@ -11,13 +11,7 @@
 # toolchain file's path inside the source tree. SCRATCH is removed when the
 # script ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH})
-
-function(fail text)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message(FATAL_ERROR "${text}")
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 
 find_program(GIT git)
 if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)

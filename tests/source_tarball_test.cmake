@@ -6,13 +6,8 @@
 # SESSION.out with the program built. SCRATCH is removed when the script
 # ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${SCRATCH})
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
-
-function(fail text)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message(FATAL_ERROR "${text}")
-endfunction()
 
 find_program(GIT git)
 if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)

@@ -9,13 +9,8 @@
 # carries no time stamp and has its version resource (for VERSION).
 # SCRATCH is removed when the script ends, pass or fail.
 cmake_minimum_required(VERSION 3.20)
-file(REMOVE_RECURSE ${SCRATCH})
+include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
-
-function(fail text)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message(FATAL_ERROR "${text}")
-endfunction()
 
 execute_process(COMMAND cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)

@@ -58,7 +58,7 @@ struct Launch {
     Stream output = Stream::captured;
     std::vector<std::string> environment;
     rlim_t stackBytes = 0;  // 0 keeps the inherited limit
-    std::chrono::milliseconds timeout{10'000 * slowdown};
+    std::chrono::milliseconds timeout{5'000 * slowdown};
     std::size_t outputLimit = std::size_t{1} << 20;  // per stream, in bytes
 };
 

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
@@ -75,7 +76,14 @@ bool drain(int fd, std::string& text, std::size_t limit, bool& limitReached)
     return true;
 }
 
+constexpr const char* gnuTime = "/usr/bin/time";
+
 }  // namespace
+
+bool peakMemoryMeasurable()
+{
+    return access(gnuTime, X_OK) == 0;
+}
 
 ScratchFolder::ScratchFolder() : path_(scratchPathForCurrentTest())
 {
@@ -126,6 +134,10 @@ Outcome run(const Launch& launch)
     environment.push_back(nullptr);
     std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
                                                               : std::vector<std::string>{launch.program};
+    if (launch.measurePeak) {
+        // Its report, the peak in KiB, is the last line of standard error.
+        command.insert(command.begin(), {gnuTime, "--format=%M"});
+    }
     std::vector<char*> arguments;
     for (std::string& word : command) {
         arguments.push_back(word.data());
@@ -211,7 +223,13 @@ Outcome run(const Launch& launch)
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
     outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
-    outcome.peakKiB = usage.ru_maxrss;
+    if (launch.measurePeak && outcome.exited) {
+        const std::size_t lineStart = outcome.err.find_last_of('\n', outcome.err.size() - 2);
+        const std::size_t reportAt = lineStart == std::string::npos ? 0 : lineStart + 1;
+        outcome.peakKiB = std::atol(outcome.err.c_str() + reportAt);
+        outcome.err.erase(reportAt);
+        EXPECT_GT(outcome.peakKiB, 0) << "no peak memory reported";
+    }
     return outcome;
 }
 

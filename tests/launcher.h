@@ -60,6 +60,8 @@ struct Launch {
     rlim_t stackBytes = 0;  // 0 keeps the inherited limit
     std::chrono::milliseconds timeout{5'000 * slowdown};
     std::size_t outputLimit = std::size_t{1} << 20;  // per stream, in bytes
+    // Measure the program's peak memory with GNU time (see peakMemoryMeasurable).
+    bool measurePeak = false;
 };
 
 struct Outcome {
@@ -69,11 +71,17 @@ struct Outcome {
     bool outputLimitReached = false;
     std::string out;
     std::string err;
-    long peakKiB = 0;  // of the process, emulator included where there is one
+    long peakKiB = 0;  // with measurePeak: the program's, the emulator's included where there is one
     double seconds = 0;
 };
 
 Outcome run(const Launch& launch);
+
+// Whether peak memory can be measured: by GNU time (Debian package time),
+// which starts the program from a process of its own. A process started
+// straight from the test would count the test's memory as its own, as a
+// new process begins with the memory of the one it was made from.
+bool peakMemoryMeasurable();
 
 // The command that starts `program`, a program of this build: the program
 // itself, or the emulator and then the program. With `stackBytes` set, the

@@ -140,73 +140,94 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 
 // ---- huge and hostile input ----
 
-// Under an emulator the peak memory measured is the emulator's, and the
-// program's own cannot be told apart from it.
-#define SKIP_MEMORY_CHECK_WHEN_EMULATED()                                                           \
-    if (emulated) {                                                                                 \
-        GTEST_SKIP() << "skipped: the output was checked, the memory bound is not: under an "    \
-                        "emulator the peak memory measured is the emulator's own";                 \
+// Under an emulator the peak memory measured includes the emulator's own.
+// A second, smaller run of the same kind measures that part as well, and
+// the difference between the two is the program's own growth, a measure
+// that holds under emulation too.
+#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                        \
+    if (!launch::peakMemoryMeasurable()) {                                                          \
+        GTEST_SKIP() << "skipped: measuring peak memory needs GNU time (Debian package time) at " \
+                        "/usr/bin/time";                                                            \
     }
+
+std::string nameSession(std::size_t nameSize)
+{
+    std::string name;
+    name.reserve(nameSize);
+    for (std::size_t i = 0; i < nameSize; ++i) {
+        name += static_cast<char>('A' + i % 26);
+    }
+    return "a " + name + " 800 199.5\nb\ne\n";
+}
 
 TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
 {
-    constexpr std::size_t wordSize = 64U << 20;
+    SKIP_UNLESS_PEAK_MEMORY_MEASURABLE();
     const launch::ScratchFolder scratch;
     Launch launch;
-    launch.inputPath = (scratch.path() / "huge_name").string();
-    {
-        std::ofstream file(launch.inputPath, std::ios::binary);
-        file << "a ";
-        std::string chunk;
-        for (int i = 0; i < 1 << 16; ++i) {
-            chunk += static_cast<char>('A' + i % 26);
-        }
-        for (std::size_t written = 0; written < wordSize; written += chunk.size()) {
-            file << chunk;
-        }
-        file << " 800 199.5\nb\ne\n";
-    }
+    launch.measurePeak = true;
+    launch.inputPath = scratch.write("small_name", nameSession(1000));
+    const Outcome baseline = run(launch);
+    expectCleanExit(baseline);
+    launch.inputPath = scratch.write("huge_name", nameSession(std::size_t{64} << 20));
     launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
     const Outcome outcome = run(launch);
     expectCleanExit(outcome);
-    std::string first255;
-    for (int i = 0; i < 255; ++i) {
-        first255 += static_cast<char>('A' + i % 26);
-    }
+    const std::string first255 = nameSession(255).substr(2, 255);
     EXPECT_EQ(outcome.out, menu + prompts + "\n" + menu + "NO: 1 | Naziv procesora: " + first255 +
                                " | Brzina procesora: 800 | Cena procesora: 199.5\n\n" + menu);
-    std::printf("64 MiB name: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
-    SKIP_MEMORY_CHECK_WHEN_EMULATED();
-    const long limitKiB = sanitized ? 48 * 1024 : 16 * 1024;
-    EXPECT_LT(outcome.peakKiB, limitKiB) << "peak memory in KiB";
+    std::printf("64 MiB name: %.2f s, peak %ld KiB; with a 1000-byte name %ld KiB\n", outcome.seconds,
+                outcome.peakKiB, baseline.peakKiB);
+    // The word is read through and dropped, never held.
+    EXPECT_LT(outcome.peakKiB - baseline.peakKiB, sanitized ? 16 * 1024 : 2 * 1024) << "growth in KiB";
+    if (!emulated) {
+        EXPECT_LT(outcome.peakKiB, sanitized ? 48 * 1024 : 16 * 1024) << "peak memory in KiB";
+    }
 }
 
-TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
+std::string recordsSession(int records)
 {
-    constexpr int records = 50'000;
-    const launch::ScratchFolder scratch;
     std::ostringstream session;
     for (int i = 0; i < records; ++i) {
         session << "a p" << i << ' ' << i << ' ' << i << ".5\n";
     }
     session << "e\n";
+    return session.str();
+}
+
+TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
+{
+    constexpr int baselineRecords = 1'000;
+    constexpr int records = 50'000;
+    SKIP_UNLESS_PEAK_MEMORY_MEASURABLE();
+    const launch::ScratchFolder scratch;
     Launch launch;
-    launch.inputPath = scratch.write("many_records", session.str());
+    launch.measurePeak = true;
     launch.stackBytes = 256 * 1024;
     launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
     launch.outputLimit = std::size_t{16} << 20;
+    launch.inputPath = scratch.write("baseline_records", recordsSession(baselineRecords));
+    const Outcome baseline = run(launch);
+    expectCleanExit(baseline);
+    launch.inputPath = scratch.write("many_records", recordsSession(records));
     const Outcome outcome = run(launch);
     expectCleanExit(outcome);
     const std::string pass = menu + prompts + "\n";
     ASSERT_EQ(outcome.out.size(), pass.size() * records + menu.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - pass.size() - menu.size()), pass + menu);
-    std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB\n", outcome.seconds, outcome.peakKiB);
-    SKIP_MEMORY_CHECK_WHEN_EMULATED();
+    const double bytesPerRecord =
+        static_cast<double>(outcome.peakKiB - baseline.peakKiB) * 1024 / (records - baselineRecords);
+    std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB; %.1f bytes per record beyond %d records\n",
+                outcome.seconds, outcome.peakKiB, bytesPerRecord, baselineRecords);
     if (!sanitized) {
-        // At most 300 bytes per record beyond what the program needs without
-        // any; the peak measured is an upper bound of the program's own.
-        constexpr long withoutRecordsKiB = 3584;
-        EXPECT_LE(outcome.peakKiB, withoutRecordsKiB + records * 300L / 1024);
+        // A record is its node and its 256-byte name: 288 bytes on 64-bit
+        // machines, 276 on 32-bit ones.
+        EXPECT_LE(bytesPerRecord, 300.0);
+        if (!emulated) {
+            // And the program needs little without any.
+            constexpr long withoutRecordsKiB = 3584;
+            EXPECT_LE(outcome.peakKiB, withoutRecordsKiB + records * 300L / 1024);
+        }
     }
 }
 

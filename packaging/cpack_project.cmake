@@ -6,9 +6,8 @@
 # every build of one commit packs the same bytes.
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(epoch "")
-  find_program(PROCESORI_GIT git)
-  if(PROCESORI_GIT AND EXISTS ${CPACK_PROCESORI_SOURCE_DIR}/.git)
-    execute_process(COMMAND ${PROCESORI_GIT} -C ${CPACK_PROCESORI_SOURCE_DIR} log -1 --format=%ct
+  if(CPACK_PROCESORI_GIT AND EXISTS ${CPACK_PROCESORI_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${CPACK_PROCESORI_GIT} -C ${CPACK_PROCESORI_SOURCE_DIR} log -1 --format=%ct
       OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
   endif()
   if(NOT epoch MATCHES "^[0-9]+$")

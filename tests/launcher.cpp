@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string_view>
 #include <system_error>
 
 namespace launch {
@@ -104,6 +105,16 @@ std::string ScratchFolder::write(const std::string& name, const std::string& con
     return file.string();
 }
 
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
 {
     std::vector<std::string> command;
@@ -127,22 +138,14 @@ Outcome run(const Launch& launch)
 {
     std::vector<std::string> environmentText = launch.environment;
     environmentText.emplace_back("PATH=/usr/bin:/bin");
-    std::vector<char*> environment;
-    for (std::string& entry : environmentText) {
-        environment.push_back(entry.data());
-    }
-    environment.push_back(nullptr);
+    const std::vector<char*> environment = pointersTo(environmentText);
     std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
                                                               : std::vector<std::string>{launch.program};
     if (launch.measurePeak) {
         // Its report, the peak in KiB, is the last line of standard error.
         command.insert(command.begin(), {gnuTime, "--format=%M"});
     }
-    std::vector<char*> arguments;
-    for (std::string& word : command) {
-        arguments.push_back(word.data());
-    }
-    arguments.push_back(nullptr);
+    const std::vector<char*> arguments = pointersTo(command);
 
     Outcome outcome;
     int outPipe[2];
@@ -224,8 +227,11 @@ Outcome run(const Launch& launch)
     outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
     outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
     if (launch.measurePeak && outcome.exited) {
-        const std::size_t lineStart = outcome.err.find_last_of('\n', outcome.err.size() - 2);
-        const std::size_t reportAt = lineStart == std::string::npos ? 0 : lineStart + 1;
+        // GNU time's report is the last line; what comes before is the program's.
+        const std::string_view err = outcome.err;
+        const std::size_t lineEnd = err.ends_with('\n') ? err.size() - 1 : err.size();
+        const std::size_t previousEnd = err.substr(0, lineEnd).rfind('\n');
+        const std::size_t reportAt = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
         outcome.peakKiB = std::atol(outcome.err.c_str() + reportAt);
         outcome.err.erase(reportAt);
         EXPECT_GT(outcome.peakKiB, 0) << "no peak memory reported";

@@ -89,4 +89,8 @@ bool peakMemoryMeasurable();
 // emulator, which makes the stack itself and ignores the limit.
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
 
+// The null-terminated array of pointers to `words` that exec and
+// posix_spawn take; valid while `words` is.
+std::vector<char*> pointersTo(std::vector<std::string>& words);
+
 }  // namespace launch

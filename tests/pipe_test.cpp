@@ -49,11 +49,7 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     ASSERT_EQ(pipe(toProgram), 0);
     ASSERT_EQ(pipe(fromProgram), 0);
     std::vector<std::string> command = launch::commandFor(test_config::program);
-    std::vector<char*> arguments;
-    for (std::string& word : command) {
-        arguments.push_back(word.data());
-    }
-    arguments.push_back(nullptr);
+    const std::vector<char*> arguments = launch::pointersTo(command);
     // posix_spawn, not fork: a forked child of a program under qemu-i386 can
     // hang before it reaches exec.
     posix_spawn_file_actions_t actions;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 
 #include "console_streams.h"
@@ -29,7 +30,13 @@ StandardInput::int_type StandardInput::underflow()
     return traits_type::to_int_type(buffer_[0]);
 }
 
-StandardOutput::StandardOutput() noexcept = default;
+// A reader that goes away is a write error like any other, such as a full
+// disk: the write fails with EPIPE instead of the signal ending the program,
+// whose exit status is always 0.
+StandardOutput::StandardOutput() noexcept
+{
+    std::signal(SIGPIPE, SIG_IGN);
+}
 
 std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
 {

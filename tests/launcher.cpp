@@ -33,12 +33,13 @@ std::filesystem::path scratchPathForCurrentTest()
 }
 
 // Connects the child's standard stream `target` as `stream` says; `pipeEnd`
-// is the write end of the pipe a captured stream goes to.
+// is the write end of the pipe an output stream goes to.
 void connect(posix_spawn_file_actions_t& actions, Stream stream, const std::string& inputPath, int pipeEnd,
              int target)
 {
     switch (stream) {
     case Stream::captured:
+    case Stream::brokenPipe:
         posix_spawn_file_actions_adddup2(&actions, pipeEnd, target);
         break;
     case Stream::file:
@@ -134,6 +135,65 @@ std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
     return command;
 }
 
+Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, char* const* environment)
+{
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    // A group of its own, so that everything it starts can be killed with it.
+    posix_spawnattr_setpgroup(&attributes, 0);
+    // The program meets a closed pipe as it would from a shell, even where
+    // the test runner ignores SIGPIPE.
+    sigset_t signals;
+    sigemptyset(&signals);
+    sigaddset(&signals, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attributes, &signals);
+    sigemptyset(&signals);
+    posix_spawnattr_setsigmask(&attributes, &signals);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    pid_t pid = -1;
+    spawnError_ = posix_spawn(&pid, arguments[0], &actions, &attributes, arguments, environment);
+    posix_spawnattr_destroy(&attributes);
+    if (spawnError_ == 0) {
+        pid_ = pid;
+    }
+}
+
+Child::~Child()
+{
+    stop();
+}
+
+int Child::wait(std::chrono::steady_clock::time_point deadline, bool& timedOut, rusage* usage)
+{
+    // Polled without reaping, so that a hang is stopped at the deadline and
+    // the group keeps its id until it has been killed.
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
+            break;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            timedOut = true;
+            break;
+        }
+        usleep(1000);
+    }
+    return stop(usage);
+}
+
+int Child::stop(rusage* usage)
+{
+    if (!started() || reaped_) {
+        return status_;
+    }
+    kill(-pid_, SIGKILL);
+    rusage ignored{};
+    while (wait4(pid_, &status_, 0, usage != nullptr ? usage : &ignored) < 0 && errno == EINTR) {
+    }
+    reaped_ = true;
+    return status_;
+}
+
 Outcome run(const Launch& launch)
 {
     std::vector<std::string> environmentText = launch.environment;
@@ -154,23 +214,33 @@ Outcome run(const Launch& launch)
         ADD_FAILURE() << "no pipe";
         return outcome;
     }
-    // Started with posix_spawn rather than fork and exec: a forked child
-    // of a program under qemu-i386 can hang before it reaches exec.
+    int outputEnd = outPipe[1];
+    int brokenPipe[2] = {-1, -1};
+    if (launch.output == Stream::brokenPipe) {
+        if (pipe2(brokenPipe, O_CLOEXEC) != 0) {
+            ADD_FAILURE() << "no pipe";
+            return outcome;
+        }
+        close(brokenPipe[0]);
+        outputEnd = brokenPipe[1];
+    }
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     connect(actions, launch.input, launch.inputPath, -1, STDIN_FILENO);
-    connect(actions, launch.output, "", outPipe[1], STDOUT_FILENO);
+    connect(actions, launch.output, "", outputEnd, STDOUT_FILENO);
     connect(actions, Stream::captured, "", errPipe[1], STDERR_FILENO);
     const auto start = std::chrono::steady_clock::now();
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environment.data());
+    Child child(arguments.data(), actions, environment.data());
     posix_spawn_file_actions_destroy(&actions);
-    close(outPipe[1]);
-    close(errPipe[1]);
-    if (spawned != 0) {
+    for (int end : {outPipe[1], errPipe[1], brokenPipe[1]}) {
+        if (end >= 0) {
+            close(end);
+        }
+    }
+    if (!child.started()) {
         close(outPipe[0]);
         close(errPipe[0]);
-        ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(spawned);
+        ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(child.spawnError());
         return outcome;
     }
 
@@ -204,25 +274,11 @@ Outcome run(const Launch& launch)
         }
     }
 
-    int status = 0;
-    rusage usage{};
-    const bool stopped = outcome.timedOut || outcome.outputLimitReached;
-    if (stopped) {
-        kill(child, SIGKILL);
-    }
     // With both pipes at their end the program has closed its output; it
     // still gets the rest of its time to exit.
-    while (!stopped && wait4(child, &status, WNOHANG, &usage) == 0) {
-        if (std::chrono::steady_clock::now() > deadline) {
-            kill(child, SIGKILL);
-            outcome.timedOut = true;
-            break;
-        }
-        usleep(1000);
-    }
-    if (stopped || outcome.timedOut) {
-        wait4(child, &status, 0, &usage);
-    }
+    rusage usage{};
+    const bool stopped = outcome.timedOut || outcome.outputLimitReached;
+    const int status = stopped ? child.stop(&usage) : child.wait(deadline, outcome.timedOut, &usage);
     outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
     outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;

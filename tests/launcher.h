@@ -4,11 +4,14 @@
 // Starts a program of this build as its own process, as a user would, and
 // reports how it ended. Whatever the program does, the test stays safe: its
 // output is captured through pipes up to a bound (the program is stopped
-// when it passes it), a run that outlasts its time is killed, and the
-// files a test needs live in a scratch folder of its own in the build tree
-// that is removed when the test ends, pass or fail.
+// when it passes it), a run that outlasts its time is killed together with
+// every process it started, and the files a test needs live in a scratch
+// folder of its own in the build tree that is removed when the test ends,
+// pass or fail.
 
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/types.h>
 
 #include <chrono>
 #include <cstddef>
@@ -48,6 +51,7 @@ enum class Stream {
     closed,      // no file descriptor at all
     directory,   // input only: opened on a folder, so that every read fails
     deviceFull,  // output only: /dev/full, so that every write fails
+    brokenPipe,  // output only: a pipe whose reader has closed it
 };
 
 struct Launch {
@@ -92,5 +96,34 @@ std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
 // The null-terminated array of pointers to `words` that exec and
 // posix_spawn take; valid while `words` is.
 std::vector<char*> pointersTo(std::vector<std::string>& words);
+
+// A process started in a process group of its own, with the signal
+// dispositions and mask a shell gives a program, whatever the test's own
+// are. When the object goes, the whole group is killed, so that nothing
+// the process started outlives the test, and the process is reaped.
+class Child {
+public:
+    // Starts `arguments[0]` with posix_spawn (a forked child of a program
+    // under qemu-i386 can hang before it reaches exec); check started().
+    Child(char* const* arguments, const posix_spawn_file_actions_t& actions, char* const* environment);
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+
+    [[nodiscard]] bool started() const noexcept { return pid_ > 0; }
+    [[nodiscard]] int spawnError() const noexcept { return spawnError_; }
+    // Waits for the process to end by itself, or kills its group at `deadline`;
+    // returns the wait status, with the process's own usage in `usage`.
+    // Once it has ended, anything it left running in its group is killed.
+    int wait(std::chrono::steady_clock::time_point deadline, bool& timedOut, rusage* usage = nullptr);
+    // Kills the whole group now and reaps the process.
+    int stop(rusage* usage = nullptr);
+
+private:
+    pid_t pid_ = -1;
+    int spawnError_ = 0;
+    bool reaped_ = false;
+    int status_ = -1;
+};
 
 }  // namespace launch

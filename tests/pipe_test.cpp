@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -50,8 +51,6 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     ASSERT_EQ(pipe(fromProgram), 0);
     std::vector<std::string> command = launch::commandFor(test_config::program);
     const std::vector<char*> arguments = launch::pointersTo(command);
-    // posix_spawn, not fork: a forked child of a program under qemu-i386 can
-    // hang before it reaches exec.
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_adddup2(&actions, toProgram[0], STDIN_FILENO);
@@ -59,16 +58,17 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     for (int fd : {toProgram[0], toProgram[1], fromProgram[0], fromProgram[1]}) {
         posix_spawn_file_actions_addclose(&actions, fd);
     }
-    pid_t child = -1;
-    const int spawned = posix_spawn(&child, arguments[0], &actions, nullptr, arguments.data(), environ);
+    // Killed, with all it started, however the test ends.
+    launch::Child child(arguments.data(), actions, environ);
     posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
     close(toProgram[0]);
     close(fromProgram[1]);
+    ASSERT_TRUE(child.started()) << std::strerror(child.spawnError());
+    const std::chrono::milliseconds patience(10'000 * launch::slowdown);
 
     // Nothing has been sent yet, and standard input stays open: the whole
     // menu must be readable now.
-    EXPECT_EQ(readAtLeast(fromProgram[0], menu.size(), std::chrono::seconds(10)), menu);
+    EXPECT_EQ(readAtLeast(fromProgram[0], menu.size(), patience), menu);
 
     // Each prompt must be visible while the program waits for its answer.
     const std::pair<std::string, std::string> steps[] = {
@@ -80,14 +80,15 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     };
     for (const auto& [typed, answer] : steps) {
         ASSERT_EQ(write(toProgram[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-        EXPECT_EQ(readAtLeast(fromProgram[0], answer.size(), std::chrono::seconds(10)), answer)
+        EXPECT_EQ(readAtLeast(fromProgram[0], answer.size(), patience), answer)
             << "after typing " << typed;
     }
 
     // The program ends by itself after d, with input still open.
-    EXPECT_EQ(readAtLeast(fromProgram[0], 1, std::chrono::seconds(10)), "");
-    int status = -1;
-    EXPECT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_EQ(readAtLeast(fromProgram[0], 1, patience), "");
+    bool timedOut = false;
+    const int status = child.wait(std::chrono::steady_clock::now() + patience, timedOut);
+    EXPECT_FALSE(timedOut);
     EXPECT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     close(toProgram[1]);

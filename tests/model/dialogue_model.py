@@ -19,6 +19,7 @@ import os
 import random
 import re
 import selectors
+import signal
 import struct
 import subprocess
 import sys
@@ -199,7 +200,9 @@ def random_session(rng):
 def run_bounded(command, data, limit, seconds):
     """Runs command with data as its standard input; returns its exit status
     (None when it was killed) and at most limit bytes of its output."""
-    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0)
+    # A session of its own, so that stopping it stops all it started.
+    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
+                               start_new_session=True)
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
     if data:
@@ -229,7 +232,7 @@ def run_bounded(command, data, limit, seconds):
                 output += chunk
                 stopped = len(output) > limit
     if stopped:
-        process.kill()
+        os.killpg(process.pid, signal.SIGKILL)
     status = process.wait()
     for stream in (process.stdin, process.stdout):
         if not stream.closed:

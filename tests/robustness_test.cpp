@@ -190,11 +190,15 @@ TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
     }
 }
 
-std::string recordsSession(int records)
+// `records` records added, each followed by a deletion: of ordinal 1,
+// the record just added, or of ordinal 0, which keeps it. Either way the
+// program makes the same reads and writes, so that what an emulator
+// running it holds per system call is the same in both.
+std::string recordsSession(int records, bool keep)
 {
     std::ostringstream session;
     for (int i = 0; i < records; ++i) {
-        session << "a p" << i << ' ' << i << ' ' << i << ".5\n";
+        session << "a p" << i << ' ' << i << ' ' << i << ".5\nc " << (keep ? 0 : 1) << '\n';
     }
     session << "e\n";
     return session.str();
@@ -202,7 +206,6 @@ std::string recordsSession(int records)
 
 TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
 {
-    constexpr int baselineRecords = 1'000;
     constexpr int records = 50'000;
     SKIP_UNLESS_PEAK_MEMORY_MEASURABLE();
     const launch::ScratchFolder scratch;
@@ -210,20 +213,22 @@ TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
     launch.measurePeak = true;
     launch.stackBytes = 256 * 1024;
     launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
-    launch.outputLimit = std::size_t{16} << 20;
-    launch.inputPath = scratch.write("baseline_records", recordsSession(baselineRecords));
+    launch.outputLimit = std::size_t{32} << 20;
+    // The baseline holds one record at a time.
+    launch.inputPath = scratch.write("one_record_at_a_time", recordsSession(records, false));
     const Outcome baseline = run(launch);
     expectCleanExit(baseline);
-    launch.inputPath = scratch.write("many_records", recordsSession(records));
+    launch.inputPath = scratch.write("many_records", recordsSession(records, true));
     const Outcome outcome = run(launch);
     expectCleanExit(outcome);
-    const std::string pass = menu + prompts + "\n";
+    const std::string pass = menu + prompts + "\n" + menu + "Unesite redni broj\n\n";
     ASSERT_EQ(outcome.out.size(), pass.size() * records + menu.size());
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - pass.size() - menu.size()), pass + menu);
-    const double bytesPerRecord =
-        static_cast<double>(outcome.peakKiB - baseline.peakKiB) * 1024 / (records - baselineRecords);
-    std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB; %.1f bytes per record beyond %d records\n",
-                outcome.seconds, outcome.peakKiB, bytesPerRecord, baselineRecords);
+    EXPECT_EQ(baseline.out, outcome.out);
+    const double bytesPerRecord = static_cast<double>(outcome.peakKiB - baseline.peakKiB) * 1024 / (records - 1);
+    std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB; %.1f bytes per record beyond one "
+                "record at a time (%ld KiB)\n",
+                outcome.seconds, outcome.peakKiB, bytesPerRecord, baseline.peakKiB);
     if (!sanitized) {
         // A record is its node and its 256-byte name: 288 bytes on 64-bit
         // machines, 276 on 32-bit ones.

@@ -63,7 +63,10 @@ int peek()
     return static_cast<unsigned char>(input[inputPosition]);
 }
 
-bool blank(int c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool blank(int c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 // The next item, at most `capacity` bytes of it, skipping blanks first.
 std::size_t word(char* into, std::size_t capacity)

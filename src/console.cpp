@@ -17,7 +17,10 @@ namespace {
 using Traits = std::char_traits<char>;
 constexpr int endOfInput = Traits::eof();
 
-bool isDigit(int c) noexcept { return c >= '0' && c <= '9'; }
+bool isDigit(int c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
 
 // Walks over the characters of an item. Each is taken from the input when
 // it is reached, and finish() puts back the first one that does not belong

@@ -35,8 +35,7 @@ public:
     [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
 
 private:
-    static constexpr std::size_t capacity =
-        3 + std::max(DecimalDigits::keptDigits + 1, digitsOffTheFastPath) + 1 + 11;
+    static constexpr std::size_t capacity = 3 + std::max(DecimalDigits::keptDigits + 1, digitsOffTheFastPath) + 1 + 11;
     char text_[capacity];  // only the first length_ characters are ever read
     std::size_t length_ = 0;
 };

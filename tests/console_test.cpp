@@ -41,7 +41,10 @@ struct IntCase {
     std::string pending;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os) { *os << '"' << c.input.substr(0, 40) << '"'; }
+void PrintTo(const IntCase& c, std::ostream* os)
+{
+    *os << '"' << c.input.substr(0, 40) << '"';
+}
 
 class ReadInt32Test : public ::testing::TestWithParam<IntCase> {};
 
@@ -57,6 +60,7 @@ TEST_P(ReadInt32Test, TakesTheGrammarAndLeavesTheRest)
     EXPECT_EQ(left.pending, c.pending);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadInt32Test,
     ::testing::Values(IntCase{"800", true, 800, ""},
@@ -84,6 +88,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"++1", false, 77, "+1"},
                       IntCase{"", false, 77, ""},
                       IntCase{"   ", false, 77, ""}));
+// clang-format on
 
 TEST(ReadInt32, TenThousandDigitsAreOutOfRangeAndAllConsumed)
 {
@@ -109,7 +114,10 @@ struct PriceCase {
     std::string pending;
 };
 
-void PrintTo(const PriceCase& c, std::ostream* os) { *os << '"' << c.input.substr(0, 40) << '"'; }
+void PrintTo(const PriceCase& c, std::ostream* os)
+{
+    *os << '"' << c.input.substr(0, 40) << '"';
+}
 
 class ReadPriceTest : public ::testing::TestWithParam<PriceCase> {};
 
@@ -128,6 +136,7 @@ TEST_P(ReadPriceTest, TakesTheGrammarAndLeavesTheRest)
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, ReadPriceTest,
     ::testing::Values(PriceCase{"199.5", true, 199.5F, ""},
@@ -180,6 +189,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"0x10", true, 0.0F, "x10"},
                       PriceCase{"1.2.3", true, 1.2F, ".3"},
                       PriceCase{"", false, 77.0F, ""}));
+// clang-format on
 
 // What the C library makes of a whole price text: stored as the narrowed
 // double, or not stored when the double is infinite or non-zero digits
@@ -187,8 +197,8 @@ INSTANTIATE_TEST_SUITE_P(
 void expectLikeTheCLibrary(const std::string& text)
 {
     const double expected = std::strtod(text.c_str(), nullptr);
-    const bool inRange = !std::isinf(expected) &&
-                         (expected != 0.0 || text.find_first_of("123456789") >= text.find_first_of("eE"));
+    const bool inRange =
+        !std::isinf(expected) && (expected != 0.0 || text.find_first_of("123456789") >= text.find_first_of("eE"));
     std::istringstream in(text);
     float value = 77.0F;
     const std::string shown = text.size() > 80 ? text.substr(0, 40) + "..." + text.substr(text.size() - 40) : text;
@@ -240,10 +250,8 @@ TEST(ReadPrice, NarrowingRoundsToTheNearestFloat)
 {
     // Near the top of the float range the narrowing is decided by hand:
     // halfway between the largest float and 2^128 is where infinity begins.
-    const char* texts[] = {"3.4028235e38", "3.4028235677973362e38", "3.4028235677973366e38",
-                           "3.4028236e38"};
-    const float expected[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(),
-                              infinity, infinity};
+    const char* texts[] = {"3.4028235e38", "3.4028235677973362e38", "3.4028235677973366e38", "3.4028236e38"};
+    const float expected[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), infinity, infinity};
     for (int i = 0; i < 4; ++i) {
         std::istringstream in(texts[i]);
         float value = 0.0F;
@@ -367,7 +375,10 @@ struct FormatCase {
     const char* text;
 };
 
-void PrintTo(const FormatCase& c, std::ostream* os) { *os << c.text; }
+void PrintTo(const FormatCase& c, std::ostream* os)
+{
+    *os << c.text;
+}
 
 class FormatPriceTest : public ::testing::TestWithParam<FormatCase> {};
 
@@ -378,6 +389,7 @@ TEST_P(FormatPriceTest, WritesGeneralNotationWithThreeExponentDigits)
     EXPECT_EQ(std::string(text, static_cast<std::size_t>(end - text)), GetParam().text);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Table, FormatPriceTest,
     ::testing::Values(FormatCase{0.0F, "0"},
@@ -403,6 +415,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{-1.17549435e-38F, "-1.17549e-038"},
                       FormatCase{infinity, "inf"},
                       FormatCase{-infinity, "-inf"}));
+// clang-format on
 
 TEST(FormatPrice, MatchesTheCLibraryWithWiderExponents)
 {

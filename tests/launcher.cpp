@@ -34,8 +34,7 @@ std::filesystem::path scratchPathForCurrentTest()
 
 // Connects the child's standard stream `target` as `stream` says; `pipeEnd`
 // is the write end of the pipe an output stream goes to.
-void connect(posix_spawn_file_actions_t& actions, Stream stream, const std::string& inputPath, int pipeEnd,
-             int target)
+void connect(posix_spawn_file_actions_t& actions, Stream stream, const std::string& inputPath, int pipeEnd, int target)
 {
     switch (stream) {
     case Stream::captured:
@@ -251,7 +250,8 @@ Outcome run(const Launch& launch)
     std::string* texts[2] = {&outcome.out, &outcome.err};
     int open = 2;
     while (open > 0 && !outcome.outputLimitReached) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             outcome.timedOut = true;
             break;

@@ -134,7 +134,10 @@ struct DetachCase {
     std::vector<std::string> namesAfter;
 };
 
-void PrintTo(const DetachCase& c, std::ostream* os) { *os << c.records << " records, target " << c.target; }
+void PrintTo(const DetachCase& c, std::ostream* os)
+{
+    *os << c.records << " records, target " << c.target;
+}
 
 class DetachTest : public ListTest, public ::testing::WithParamInterface<DetachCase> {};
 
@@ -160,6 +163,7 @@ TEST_P(DetachTest, DetachesExactlyTheOrdinalAsked)
     ProcessorNode::destroy(detached);
 }
 
+// clang-format off
 INSTANTIATE_TEST_SUITE_P(
     Cases, DetachTest,
     ::testing::Values(DetachCase{1, 1, true, {}},
@@ -171,6 +175,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetachCase{3, INT_MIN, false, {"r1", "r2", "r3"}},
                       DetachCase{3, 4, false, {"r1", "r2", "r3"}},
                       DetachCase{3, INT_MAX, false, {"r1", "r2", "r3"}}));
+// clang-format on
 
 TEST_F(ListTest, DeleteRenumbersTheRecordsBehind)
 {

@@ -27,8 +27,8 @@ std::string readAtLeast(int fd, std::size_t wanted, std::chrono::milliseconds pa
     const auto deadline = std::chrono::steady_clock::now() + patience;
     std::string received;
     while (received.size() < wanted) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-            deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd ready{fd, POLLIN, 0};
         if (left.count() <= 0 || poll(&ready, 1, static_cast<int>(left.count())) <= 0) {
             break;
@@ -80,8 +80,7 @@ TEST(Pipes, MenuArrivesBeforeAnyInputAndEachAnswerFollowsItsChoice)
     };
     for (const auto& [typed, answer] : steps) {
         ASSERT_EQ(write(toProgram[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-        EXPECT_EQ(readAtLeast(fromProgram[0], answer.size(), patience), answer)
-            << "after typing " << typed;
+        EXPECT_EQ(readAtLeast(fromProgram[0], answer.size(), patience), answer) << "after typing " << typed;
     }
 
     // The program ends by itself after d, with input still open.

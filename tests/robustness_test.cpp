@@ -149,10 +149,10 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 // A second, smaller run of the same kind measures that part as well, and
 // the difference between the two is the program's own growth, a measure
 // that holds under emulation too.
-#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                        \
-    if (!launch::peakMemoryMeasurable()) {                                                          \
+#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                      \
+    if (!launch::peakMemoryMeasurable()) {                                                        \
         GTEST_SKIP() << "skipped: measuring peak memory needs GNU time (Debian package time) at " \
-                        "/usr/bin/time";                                                            \
+                        "/usr/bin/time";                                                          \
     }
 
 std::string nameSession(std::size_t nameSize)
@@ -181,8 +181,8 @@ TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
     const std::string first255 = nameSession(255).substr(2, 255);
     EXPECT_EQ(outcome.out, menu + prompts + "\n" + menu + "NO: 1 | Naziv procesora: " + first255 +
                                " | Brzina procesora: 800 | Cena procesora: 199.5\n\n" + menu);
-    std::printf("64 MiB name: %.2f s, peak %ld KiB; with a 1000-byte name %ld KiB\n", outcome.seconds,
-                outcome.peakKiB, baseline.peakKiB);
+    std::printf("64 MiB name: %.2f s, peak %ld KiB; with a 1000-byte name %ld KiB\n", outcome.seconds, outcome.peakKiB,
+                baseline.peakKiB);
     // The word is read through and dropped, never held.
     EXPECT_LT(outcome.peakKiB - baseline.peakKiB, sanitized ? 16 * 1024 : 2 * 1024) << "growth in KiB";
     if (!emulated) {
@@ -226,9 +226,10 @@ TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
     EXPECT_EQ(outcome.out.substr(outcome.out.size() - pass.size() - menu.size()), pass + menu);
     EXPECT_EQ(baseline.out, outcome.out);
     const double bytesPerRecord = static_cast<double>(outcome.peakKiB - baseline.peakKiB) * 1024 / (records - 1);
-    std::printf("50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB; %.1f bytes per record beyond one "
-                "record at a time (%ld KiB)\n",
-                outcome.seconds, outcome.peakKiB, bytesPerRecord, baseline.peakKiB);
+    std::printf(
+        "50,000 records on a 256 KiB stack: %.2f s, peak %ld KiB; %.1f bytes per record beyond one "
+        "record at a time (%ld KiB)\n",
+        outcome.seconds, outcome.peakKiB, bytesPerRecord, baseline.peakKiB);
     if (!sanitized) {
         // A record is its node and its 256-byte name: 288 bytes on 64-bit
         // machines, 276 on 32-bit ones.
@@ -409,8 +410,8 @@ TEST(Launcher, NothingTheProgramStartedOutlivesIt)
         const launch::ScratchFolder scratch;
         const std::string pidFile = (scratch.path() / "pid").string();
         // Launch passes no arguments, so the script sets its own.
-        const std::string program = scratch.write(
-            "program", std::string("#!/bin/sh\nset -- '") + pidFile + "'\n" + c.script);
+        const std::string program =
+            scratch.write("program", std::string("#!/bin/sh\nset -- '") + pidFile + "'\n" + c.script);
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         Launch launch;
         launch.program = program.c_str();

@@ -128,7 +128,8 @@ long listingOrdinal(std::string_view line)
     }
     // A name holds no blanks, so the first " | " after it ends it.
     const std::size_t nameEnd = rest.find(" | Brzina procesora: ");
-    if (nameEnd == std::string_view::npos || nameEnd > 255 || rest.substr(0, nameEnd).find(' ') != std::string_view::npos) {
+    if (nameEnd == std::string_view::npos || nameEnd > 255 ||
+        rest.substr(0, nameEnd).find(' ') != std::string_view::npos) {
         return -1;
     }
     rest.remove_prefix(nameEnd);

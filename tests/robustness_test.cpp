@@ -417,7 +417,7 @@ TEST(Launcher, NothingTheProgramStartedOutlivesIt)
         launch.program = program.c_str();
         launch.throughEmulator = false;
         launch.input = launch::Stream::closed;
-        launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
+        launch.timeout = std::chrono::milliseconds(1'000 * test_config::timeScale);
         const Outcome outcome = run(launch);
         EXPECT_EQ(outcome.exited, c.exits);
 

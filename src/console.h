@@ -34,7 +34,7 @@ public:
     static constexpr std::size_t capacity = 63;
 
     template <std::size_t Size>
-    constexpr FixedText(const char (&text)[Size]) noexcept  // NOLINT: literals convert implicitly
+    constexpr FixedText(const char (&text)[Size]) noexcept  // implicit: the dialogue passes literals
         : text_(text, Size - 1)
     {
         static_assert(Size - 1 <= capacity, "a dialogue text must fit writeLine's line");

@@ -35,7 +35,8 @@ StandardInput::int_type StandardInput::underflow()
 // whose exit status is always 0.
 StandardOutput::StandardOutput() noexcept
 {
-    std::signal(SIGPIPE, SIG_IGN);
+    // It can fail only for a signal number that does not exist.
+    static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
 std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)

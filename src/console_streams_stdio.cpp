@@ -13,11 +13,16 @@ namespace {
 // stdin's own buffer, static so that nothing can fail to be allocated.
 char stdinBuffer[1 << 16];
 
+// Whether stdio refused to leave stdout unbuffered.
+bool stdoutBuffered = false;
+
 }  // namespace
 
 StandardInput::StandardInput() noexcept
 {
-    std::setvbuf(stdin, stdinBuffer, _IOFBF, sizeof stdinBuffer);
+    // Should stdio refuse the buffer, it keeps one of its own, which serves
+    // as well: underflow() takes a line at a time either way.
+    static_cast<void>(std::setvbuf(stdin, stdinBuffer, _IOFBF, sizeof stdinBuffer));
 }
 
 // Takes at most one line: stdio would wait for its whole buffer to fill.
@@ -44,15 +49,20 @@ StandardInput::int_type StandardInput::underflow()
     return traits_type::to_int_type(buffer_[0]);
 }
 
-// Unbuffered, so that each put is one write.
+// Unbuffered, so that each put is one write. Should stdio keep its buffer,
+// each put is flushed instead, so that a prompt is never held back.
 StandardOutput::StandardOutput() noexcept
 {
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    stdoutBuffered = std::setvbuf(stdout, nullptr, _IONBF, 0) != 0;
 }
 
 std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
 {
-    return static_cast<std::streamsize>(std::fwrite(text, 1, static_cast<std::size_t>(count), stdout));
+    const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), stdout);
+    if (stdoutBuffered && std::fflush(stdout) != 0) {
+        return 0;
+    }
+    return static_cast<std::streamsize>(written);
 }
 
 // Not reached by the program, which writes only whole lines through sputn;

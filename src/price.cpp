@@ -21,12 +21,19 @@ namespace {
 constexpr bool excessPrecision = FLT_EVAL_METHOD != 0 && FLT_EVAL_METHOD != 1;
 constexpr std::size_t digitsOffTheFastPath = 20;
 
+// An exponent's text: a sign and up to the ten digits of exponentLimit.
+constexpr std::size_t exponentTextCapacity = 11;
+constexpr std::int64_t firstElevenDigitNumber = 10'000'000'000;
+static_assert(DecimalDigits::exponentLimit < firstElevenDigitNumber,
+              "an exponent's text must fit exponentTextCapacity");
+
 // The text handed to the converter: "-0.", the kept digits and the 1 that
 // may stand for dropped ones (or zeros up to digitsOffTheFastPath), 'e', and
-// an exponent of a sign and up to ten digits.
+// the exponent.
 class ConversionText {
 public:
     void push(char c) noexcept { text_[length_++] = c; }
+    // `exponent` lies within exponentLimit, whose text always fits.
     void pushExponent(std::int64_t exponent) noexcept
     {
         length_ = static_cast<std::size_t>(std::to_chars(text_ + length_, text_ + capacity, exponent).ptr - text_);
@@ -35,8 +42,11 @@ public:
     [[nodiscard]] const char* end() const noexcept { return text_ + length_; }
 
 private:
-    static constexpr std::size_t capacity = 3 + std::max(DecimalDigits::keptDigits + 1, digitsOffTheFastPath) + 1 + 11;
-    char text_[capacity];  // only the first length_ characters are ever read
+    static constexpr std::size_t capacity =
+        3 + std::max(DecimalDigits::keptDigits + 1, digitsOffTheFastPath) + 1 + exponentTextCapacity;
+    // Only the first length_ characters are ever read. Zero-filled all the
+    // same, as static analysis cannot follow what to_chars writes.
+    char text_[capacity]{};
     std::size_t length_ = 0;
 };
 
@@ -75,7 +85,8 @@ void DecimalDigits::addDigit(char digit, bool beforePoint) noexcept
 
 void DecimalDigits::addExponentDigit(char digit) noexcept
 {
-    exponent_ = std::min(exponent_ * 10 + (digit - '0'), exponentLimit);
+    constexpr std::int64_t base = 10;
+    exponent_ = std::min(exponent_ * base + (digit - '0'), exponentLimit);
 }
 
 bool DecimalDigits::toPrice(float& price) const noexcept
@@ -110,24 +121,31 @@ bool DecimalDigits::toPrice(float& price) const noexcept
     return true;
 }
 
+// A listed price: a sign, the first digit, the point and five more digits,
+// 'e', the exponent's sign and its three digits.
+constexpr int significantDigits = 6;
+static_assert(priceTextCapacity >= 1 + 1 + 1 + (significantDigits - 1) + 2 + 3, "a price's text must fit");
+constexpr double smallestWithTwoExponentDigits = 1e-99;
+constexpr double firstWithThreeExponentDigits = 1e100;
+static_assert(std::numeric_limits<float>::max() < firstWithThreeExponentDigits &&
+                  std::numeric_limits<float>::denorm_min() >= smallestWithTwoExponentDigits,
+              "a float's decimal exponent has two digits");
+
 char* formatPrice(char* first, float price) noexcept
 {
     char* const last = first + priceTextCapacity;
-    char* end = std::to_chars(first, last, static_cast<double>(price), std::chars_format::general, 6).ptr;
+    char* const end =
+        std::to_chars(first, last, static_cast<double>(price), std::chars_format::general, significantDigits).ptr;
     char* const exponentMark = std::find(first, end, 'e');
     if (exponentMark == end) {
         return end;
     }
-    // to_chars writes at least two exponent digits; the listing wants three.
+    // For a float's value to_chars writes two exponent digits, as a float's
+    // decimal exponent lies within +-45; the listing wants three.
     char* const digits = exponentMark + 2;
-    const auto digitCount = end - digits;
-    if (digitCount < 3) {
-        const auto padding = 3 - digitCount;
-        std::copy_backward(digits, end, end + padding);
-        std::fill(digits, digits + padding, '0');
-        end += padding;
-    }
-    return end;
+    std::copy_backward(digits, end, end + 1);
+    *digits = '0';
+    return end + 1;
 }
 
 }  // namespace console

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <ostream>
 #include <string_view>
@@ -59,7 +60,7 @@ private:
     static_assert(SlotSize >= sizeof(FreeSlot) && SlotSize % alignof(FreeSlot) == 0);
     static_assert(SlotAlign <= alignof(FreeSlot) && SlotSize % SlotAlign == 0);
 
-    static constexpr std::size_t blockBytes = 64 * 1024;
+    static constexpr std::size_t blockBytes = std::size_t{64} * 1024;
     static constexpr std::size_t slotsOffset = (sizeof(Block) + SlotSize - 1) / SlotSize * SlotSize;
 
     bool addBlock() noexcept
@@ -69,7 +70,7 @@ private:
             return false;
         }
         blocks_ = ::new (storage) Block{blocks_};
-        std::byte* const first = static_cast<std::byte*>(storage);
+        auto* const first = static_cast<std::byte*>(storage);
         unused_ = first + slotsOffset;
         blockEnd_ = first + slotsOffset + (blockBytes - slotsOffset) / SlotSize * SlotSize;
         return true;
@@ -104,6 +105,14 @@ std::int32_t nextOrdinal(std::int32_t ordinal) noexcept
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(ordinal) + 1U);
 }
 
+// The listing line's own texts, around its four values.
+constexpr std::string_view ordinalLabel = "NO: ";
+constexpr std::string_view nameLabel = " | Naziv procesora: ";
+constexpr std::string_view speedLabel = " | Brzina procesora: ";
+constexpr std::string_view priceLabel = " | Cena procesora: ";
+// A 32-bit integer's text: a sign and up to ten digits.
+constexpr std::size_t int32TextCapacity = 1 + std::numeric_limits<std::int32_t>::digits10 + 1;
+
 // One listing line, built whole so that it reaches the output in one write.
 class ListingLine {
 public:
@@ -121,6 +130,10 @@ public:
 
 private:
     static constexpr std::size_t capacity = 128 + ProcessorNode::nameCapacity + console::priceTextCapacity;
+    // So every piece fits, and to_chars always has room for a number.
+    static_assert(capacity >= ordinalLabel.size() + int32TextCapacity + nameLabel.size() +
+                                  (ProcessorNode::nameCapacity - 1) + speedLabel.size() + int32TextCapacity +
+                                  priceLabel.size() + console::priceTextCapacity + 1);
     char* limit() noexcept { return line_ + capacity; }
     char line_[capacity];  // only up to end_ is ever written out
     char* end_ = line_;
@@ -129,14 +142,14 @@ private:
 void writeListingLine(const ProcessorNode& node, std::int32_t ordinal, std::ostream& out)
 {
     ListingLine line;
-    line.text("NO: ");
+    line.text(ordinalLabel);
     line.number(ordinal);
-    line.text(" | Naziv procesora: ");
+    line.text(nameLabel);
     const char* const nameEnd = std::find(node.name, node.name + ProcessorNode::nameCapacity, '\0');
     line.text({node.name, nameEnd});
-    line.text(" | Brzina procesora: ");
+    line.text(speedLabel);
     line.number(node.speed);
-    line.text(" | Cena procesora: ");
+    line.text(priceLabel);
     line.price(node.price);
     line.text("\n");
     line.writeTo(out);

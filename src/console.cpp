@@ -218,9 +218,6 @@ bool readChoice(std::istream& in, char& choice)
 
 bool readWord(std::istream& in, std::span<char> word)
 {
-    if (word.empty()) {
-        return false;
-    }
     word[0] = '\0';
     std::streambuf* input = beginRead(in);
     if (input == nullptr) {

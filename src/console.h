@@ -54,6 +54,7 @@ bool readChoice(std::istream& in, char& choice);
 // Takes the next word: every byte up to white space or end of input. The
 // first `word.size() - 1` bytes are stored and terminated; the rest of a
 // longer word is consumed and dropped. On failure the word is left empty.
+// `word` has room for the terminator at least.
 bool readWord(std::istream& in, std::span<char> word);
 
 // Takes [+-]digits, leading zeros of any length allowed. A value outside

@@ -27,14 +27,14 @@ private:
 };
 
 // Standard output. Whatever is put leaves at once, in one write per call,
-// so nothing ever waits to be flushed; the dialogue puts each line whole.
+// so nothing ever waits to be flushed. Only puts of whole texts (sputn) are
+// taken, as the dialogue puts each line whole.
 class StandardOutput : public std::streambuf {
 public:
     StandardOutput() noexcept;
 
 protected:
     std::streamsize xsputn(const char_type* text, std::streamsize count) override;
-    int_type overflow(int_type c) override;
 };
 
 }  // namespace console

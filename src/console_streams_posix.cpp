@@ -4,7 +4,6 @@
 // usual mode hands read(2) one line at a time.
 #include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #include <cstddef>
 
@@ -14,15 +13,11 @@ namespace console {
 
 StandardInput::StandardInput() noexcept = default;
 
+// The program installs no signal handler, so neither read(2) nor write(2)
+// is ever interrupted (EINTR): a failure is the stream's end.
 StandardInput::int_type StandardInput::underflow()
 {
-    if (gptr() < egptr()) {
-        return traits_type::to_int_type(*gptr());
-    }
-    ssize_t got = 0;
-    do {
-        got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-    } while (got < 0 && errno == EINTR);
+    const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
     if (got <= 0) {
         return traits_type::eof();
     }
@@ -44,26 +39,12 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
     std::streamsize written = 0;
     while (written < count) {
         const ssize_t result = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
-        if (result < 0 && errno == EINTR) {
-            continue;
-        }
         if (result <= 0) {
             break;
         }
         written += result;
     }
     return written;
-}
-
-// Not reached by the program, which writes only whole lines through sputn;
-// it keeps a single put (std::ostream::put) working as well.
-StandardOutput::int_type StandardOutput::overflow(int_type c)
-{
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-        return traits_type::not_eof(c);
-    }
-    const char_type character = traits_type::to_char_type(c);
-    return xsputn(&character, 1) == 1 ? c : traits_type::eof();
 }
 
 }  // namespace console

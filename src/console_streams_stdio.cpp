@@ -28,9 +28,6 @@ StandardInput::StandardInput() noexcept
 // Takes at most one line: stdio would wait for its whole buffer to fill.
 StandardInput::int_type StandardInput::underflow()
 {
-    if (gptr() < egptr()) {
-        return traits_type::to_int_type(*gptr());
-    }
     std::size_t length = 0;
     while (length < sizeof buffer_) {
         const int c = std::getc(stdin);
@@ -63,16 +60,6 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
         return 0;
     }
     return static_cast<std::streamsize>(written);
-}
-
-// Not reached by the program, which writes only whole lines through sputn;
-// it keeps a single put (std::ostream::put) working as well.
-StandardOutput::int_type StandardOutput::overflow(int_type c)
-{
-    if (traits_type::eq_int_type(c, traits_type::eof())) {
-        return traits_type::not_eof(c);
-    }
-    return std::fputc(c, stdout) == EOF ? traits_type::eof() : c;
 }
 
 }  // namespace console

@@ -5,11 +5,16 @@
 #include "console_streams.h"
 #include "menu.h"
 
+namespace {
+
+// Static, so that nothing can fail to be allocated for them.
+console::StandardInput standardInput;
+console::StandardOutput standardOutput;
+
+}  // namespace
+
 int main()
 {
-    // Static, so that nothing can fail to be allocated for them.
-    static console::StandardInput standardInput;
-    static console::StandardOutput standardOutput;
     std::istream input(&standardInput);
     std::ostream output(&standardOutput);
     input.tie(&output);

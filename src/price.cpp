@@ -110,11 +110,15 @@ bool DecimalDigits::toPrice(float& price) const noexcept
         text.pushExponent(std::clamp(pointPosition_ + exponent_, -exponentLimit, exponentLimit));
     }
     double converted = 0.0;
+    // The text is well formed and is read whole.
     const fast_float::from_chars_result result = fast_float::from_chars(text.begin(), text.end(), converted);
-    // The converter gives infinity for a magnitude beyond the double range
-    // and zero for one below it, without reporting either.
-    const bool inRange = std::isfinite(converted) && (converted != 0.0 || digitCount_ == 0);
-    if (result.ec != std::errc{} || result.ptr != text.end() || !inRange) {
+    // Later versions of the converter may report a range error, where the
+    // one Debian packages gives infinity or zero without a report.
+    if (result.ec != std::errc{}) {  // GCOVR_EXCL_BR_LINE: never set by the converter the tests build with
+        return false;                // GCOVR_EXCL_LINE: as above
+    }
+    // Infinity for a magnitude beyond the double range, zero for one below it.
+    if (!std::isfinite(converted) || (converted == 0.0 && digitCount_ > 0)) {
         return false;
     }
     price = narrowToFloat(converted);

@@ -228,6 +228,10 @@ TEST(ReadPrice, LongDigitRunsConvertAsTheCLibraryDoes)
         "1.00009495019912730828792746251565404236316680908203125" + std::string(747, '0') + "1",
         halfwayAfterOne + std::string(2000, '0') + "1",
         halfwayAfterOne + std::string(2000, '0'),
+        // Exactly a tie between two doubles, the lower of which is a tie
+        // between two floats, then only zeros past the kept digits: 1 when
+        // the zeros are dropped as nothing, 1.0000001 when they count.
+        "1.00000005960464488641292746251565404236316680908203125" + std::string(2000, '0'),
         "-" + std::string(10'000, '0') + "." + std::string(10'000, '0') + "e99999999999999",
     };
     for (const std::string& text : shapes) {
@@ -359,6 +363,19 @@ TEST(Reads, NumberEndingTheInputIsStoredAndEveryReadAfterItFails)
         EXPECT_EQ(ordinal, 5);
         EXPECT_EQ(price, 6.0F);
     }
+}
+
+TEST(Streams, WithoutABufferNothingIsWrittenOrFlushed)
+{
+    // An ostream may have no buffer at all: writing a line, or flushing it
+    // as the tied stream before a read, must leave it alone.
+    std::ostream noBuffer(nullptr);
+    console::writeLine(noBuffer, "Unesite ime");
+    std::istringstream in("x");
+    in.tie(&noBuffer);
+    char choice = '?';
+    EXPECT_TRUE(console::readChoice(in, choice));
+    EXPECT_EQ(choice, 'x');
 }
 
 TEST(ReadChoice, TakesOneCharacterAfterBlanks)

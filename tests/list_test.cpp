@@ -196,6 +196,21 @@ TEST_F(ListTest, DetachingTheOnlyRecordLeavesHeadAlone)
     EXPECT_EQ(namesCheckingLinks().size(), 1U);
 }
 
+TEST_F(ListTest, DetachingTheNodeItIsCalledOnLeavesItsSuccessorFirst)
+{
+    // The head itself, the one node without a predecessor, found at the
+    // ordinal it is given: the record behind it starts a chain of its own.
+    addRecords(2);
+    ProcessorNode* const oldHead = head;
+    ProcessorNode* const first = head->next;
+    EXPECT_EQ(oldHead->detachAt(0, 0), oldHead);
+    EXPECT_EQ(first->prev, nullptr);
+    EXPECT_EQ(oldHead->next, first) << "the detached node keeps its own links";
+    head = first;
+    ProcessorNode::destroy(oldHead);
+    EXPECT_EQ(namesCheckingLinks(), std::vector<std::string>{"r2"});
+}
+
 TEST_F(ListTest, DetachingTheLastRecordEndsTheListAtItsPredecessor)
 {
     addRecords(2);

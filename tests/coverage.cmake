@@ -1,0 +1,36 @@
+# SPDX-License-Identifier: MIT
+# MODE reset: removes the coverage counters under BUILD_DIR, so that a run
+# counts only itself. MODE report: gcovr's line and branch coverage of
+# SOURCE_DIR/src, written to BUILD_DIR/coverage.txt and shown; fails unless
+# every line and branch is reached or excluded in place. Branches that only
+# the compiler's exception handling or dead code make are not counted.
+if(MODE STREQUAL "reset")
+  file(GLOB_RECURSE counters ${BUILD_DIR}/*.gcda)
+  if(counters)
+    file(REMOVE ${counters})
+  endif()
+  return()
+endif()
+if(NOT GCOVR)
+  message(FATAL_ERROR "the coverage report needs gcovr (Debian package gcovr)")
+endif()
+set(common ${GCOVR} --root ${SOURCE_DIR} --object-directory ${BUILD_DIR} --filter ${SOURCE_DIR}/src/
+  --exclude-throw-branches --exclude-unreachable-branches)
+set(report "")
+foreach(kind lines branches)
+  set(flag "")
+  if(kind STREQUAL "branches")
+    set(flag --branches)
+  endif()
+  execute_process(COMMAND ${common} ${flag} --fail-under-line 100 --fail-under-branch 100
+    RESULT_VARIABLE status OUTPUT_VARIABLE table ERROR_VARIABLE errors)
+  string(APPEND report "${table}")
+  if(NOT status STREQUAL "0")
+    set(failed "${status} ${errors}")
+  endif()
+endforeach()
+file(WRITE ${BUILD_DIR}/coverage.txt "${report}")
+message("${report}")
+if(failed)
+  message(FATAL_ERROR "coverage of src/ is not complete (gcovr: ${failed}); see the tables above")
+endif()

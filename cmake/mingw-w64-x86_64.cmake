@@ -20,7 +20,17 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 
+# Without address randomization (setarch -R): now and then, about once in
+# a thousand starts, wine fails to map its shared user data at the fixed
+# address Windows has it (STATUS_CONFLICTING_ADDRESSES, status 1, no
+# output), where the kernel has happened to place something else.
 find_program(PROCESORI_WINE wine)
+find_program(PROCESORI_SETARCH setarch)
 if(PROCESORI_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${PROCESORI_WINE})
+  set(fixed_layout "")
+  if(PROCESORI_SETARCH)
+    set(fixed_layout ${PROCESORI_SETARCH} -R)
+  endif()
+  set(CMAKE_CROSSCOMPILING_EMULATOR
+    ${fixed_layout} env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${PROCESORI_WINE})
 endif()

@@ -312,9 +312,22 @@ std::string dialogueOutput(const std::string& input)
 TEST(HostileInput, InputEndingAtAnyByteGivesTheWholeDialogueUpToThere)
 {
     const launch::ScratchFolder scratch;
-    const std::string session =
-        "a i3 3000 150\r\na i5 -3500 2.5e2\nb\nc 1\nb\nc 9\na long" + std::string(300, 'x') + " +7 .5\nb\nd\n";
+    const std::string head = "a i3 3000 150\r\na i5 -3500 2.5e2\nb\nc 1\nb\nc 9\na long";
+    const std::string session = head + std::string(300, 'x') + " +7 .5\nb\nd\n";
+    // Under an emulator, where each start costs a tenth of a second, the
+    // cuts inside the long name are taken every tenth byte and around where
+    // the name's storage ends (its 255th byte); everywhere else, every byte.
+    const std::size_t nameStart = head.size() - 4;
+    const std::size_t storageEnd = nameStart + 255;
+    const auto cutHere = [&](std::size_t length) {
+        const bool insideTheName = length > head.size() + 2 && length < head.size() + 298;
+        return !emulated || !insideTheName || length % 10 == 0 ||
+               (length + 2 >= storageEnd && length <= storageEnd + 2);
+    };
     for (std::size_t length = 0; length <= session.size(); ++length) {
+        if (!cutHere(length)) {
+            continue;
+        }
         SCOPED_TRACE("first " + std::to_string(length) + " bytes");
         const std::string input = session.substr(0, length);
         Launch launch;

@@ -14,6 +14,9 @@ endif()
 if(NOT GCOVR)
   message(FATAL_ERROR "the coverage report needs gcovr (Debian package gcovr)")
 endif()
+# The counters are looked for in BUILD_DIR alone: gcovr would otherwise
+# search all of SOURCE_DIR, the other builds' folders too, where a wine
+# prefix links to the root of the file system.
 set(common ${GCOVR} --root ${SOURCE_DIR} --object-directory ${BUILD_DIR} --filter ${SOURCE_DIR}/src/
   --exclude-throw-branches --exclude-unreachable-branches)
 set(report "")
@@ -22,7 +25,7 @@ foreach(kind lines branches)
   if(kind STREQUAL "branches")
     set(flag --branches)
   endif()
-  execute_process(COMMAND ${common} ${flag} --fail-under-line 100 --fail-under-branch 100
+  execute_process(COMMAND ${common} ${flag} --fail-under-line 100 --fail-under-branch 100 ${BUILD_DIR}
     RESULT_VARIABLE status OUTPUT_VARIABLE table ERROR_VARIABLE errors)
   string(APPEND report "${table}")
   if(NOT status STREQUAL "0")

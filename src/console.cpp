@@ -189,11 +189,15 @@ bool isBlank(int c) noexcept
 
 void writeWholeLine(std::ostream& out, std::string_view line)
 {
-    // Straight to the stream buffer: the stream's sentry and state would
-    // only add work, as output failures are not acted on anyway.
-    if (std::streambuf* output = out.rdbuf()) {
-        output->sputn(line.data(), static_cast<std::streamsize>(line.size()));
-        output->pubsync();
+    // A stream without a buffer is bad from the start.
+    if (!out.good()) {
+        return;
+    }
+    // Straight to the stream buffer: the stream's sentry would only add work.
+    std::streambuf* const output = out.rdbuf();
+    const auto size = static_cast<std::streamsize>(line.size());
+    if (output->sputn(line.data(), size) != size || output->pubsync() != 0) {
+        out.setstate(std::ios_base::badbit);
     }
 }
 

@@ -24,7 +24,9 @@ namespace console {
 [[nodiscard]] bool isBlank(int c) noexcept;
 
 // Writes `line`, which ends with its newline, in one piece and flushes it:
-// one write per line on an unbuffered output. The stream's state is ignored.
+// one write per line on an unbuffered output. Once a write or a flush has
+// failed, the stream is set bad and nothing more is written to it: whoever
+// was to read it has gone, or there is no room left.
 void writeWholeLine(std::ostream& out, std::string_view line);
 
 // One of the dialogue's own texts: a string literal short enough, as the

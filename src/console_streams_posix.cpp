@@ -2,22 +2,53 @@
 // The standard streams on POSIX systems: read(2) and write(2) on file
 // descriptors 0 and 1, with no stdio layer in between. A terminal in its
 // usual mode hands read(2) one line at a time.
+#include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstddef>
 
 #include "console_streams.h"
 
 namespace console {
+namespace {
+
+// POSIX lets a call on a non-blocking stream that is not ready fail with
+// EAGAIN or with EWOULDBLOCK; where the two differ, wouldBlock() must test both.
+static_assert(EAGAIN == EWOULDBLOCK, "wouldBlock() takes EAGAIN for both codes");
+
+// Whether a call failed only because the stream is non-blocking and not
+// ready: another program that shares the terminal or the pipe may have left
+// O_NONBLOCK set on it. Such a stream is neither ended nor broken.
+bool wouldBlock() noexcept
+{
+    return errno == EAGAIN;
+}
+
+// Sleeps until `fd` is ready for `events`, or reports that it never will
+// (hung up, or in error), which the retried call then tells as it fails.
+// Should poll itself fail, the retried call tells as well.
+void waitUntilReady(int fd, short events) noexcept
+{
+    pollfd stream{fd, events, 0};
+    static_cast<void>(::poll(&stream, 1, -1));
+}
+
+}  // namespace
 
 StandardInput::StandardInput() noexcept = default;
 
 // The program installs no signal handler, so neither read(2) nor write(2)
-// is ever interrupted (EINTR): a failure is the stream's end.
+// is ever interrupted (EINTR): a failure other than "not ready yet" is the
+// stream's end.
 StandardInput::int_type StandardInput::underflow()
 {
-    const ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    while (got < 0 && wouldBlock()) {
+        waitUntilReady(STDIN_FILENO, POLLIN);
+        got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
+    }
     if (got <= 0) {
         return traits_type::eof();
     }
@@ -34,11 +65,16 @@ StandardOutput::StandardOutput() noexcept
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
+// Returns fewer bytes than `count` only when the output has failed for good.
 std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
 {
     std::streamsize written = 0;
     while (written < count) {
         const ssize_t result = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
+        if (result < 0 && wouldBlock()) {
+            waitUntilReady(STDOUT_FILENO, POLLOUT);
+            continue;
+        }
         if (result <= 0) {
             break;
         }

@@ -53,6 +53,7 @@ StandardOutput::StandardOutput() noexcept
     stdoutBuffered = std::setvbuf(stdout, nullptr, _IONBF, 0) != 0;
 }
 
+// Returns fewer bytes than `count` when the output has failed.
 std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize count)
 {
     const std::size_t written = std::fwrite(text, 1, static_cast<std::size_t>(count), stdout);

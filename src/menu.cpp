@@ -57,7 +57,9 @@ void ProcessorNode::runMenu(std::istream& in, std::ostream& out)
         char choice = '\0';
         // Without a choice (end of input, or input failed by an earlier
         // number) the dialogue ends, as for any character that is no choice.
-        if (!console::readChoice(in, choice)) {
+        // So it does once its output has failed: nobody can read the
+        // dialogue any more, and going on would only use up the input.
+        if (!out.good() || !console::readChoice(in, choice)) {
             return;
         }
         switch (choice) {

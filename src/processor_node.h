@@ -55,7 +55,8 @@ public:
     [[nodiscard]] ProcessorNode* detachAt(std::int32_t ordinal, std::int32_t target) noexcept;
 
     // The menu dialogue, run on a head: menu, choice, action, until the user
-    // leaves or no choice can be read. Defined with the dialogue.
+    // leaves, no choice can be read, or the output has failed. Defined with
+    // the dialogue.
     void runMenu(std::istream& in, std::ostream& out);
 
 private:

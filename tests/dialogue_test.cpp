@@ -1,0 +1,104 @@
+// SPDX-License-Identifier: MIT
+// The dialogue on an output that fails: once a line cannot be written,
+// nothing more is written and no further choice is read, so a dialogue
+// that nobody can read does not go on for as long as its input lasts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <sstream>
+#include <streambuf>
+#include <string>
+
+#include "dialogue_texts.h"
+#include "menu.h"
+
+namespace {
+
+// An output with room for `room` bytes, like a pipe whose reader leaves
+// after reading them or a disk that fills up; or one that takes every byte
+// but fails to flush them, like a buffered file on a full disk.
+class FailingOutput : public std::streambuf {
+public:
+    FailingOutput(std::size_t room, bool flushFails) : room_(room), flushFails_(flushFails) {}
+
+    std::string taken;
+    std::size_t putsAfterFailure = 0;
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        if (failed_) {
+            ++putsAfterFailure;
+        }
+        const std::size_t kept = std::min(room_ - taken.size(), static_cast<std::size_t>(count));
+        taken.append(text, kept);
+        failed_ = failed_ || kept < static_cast<std::size_t>(count);
+        return static_cast<std::streamsize>(kept);
+    }
+    int sync() override
+    {
+        failed_ = failed_ || flushFails_;
+        return flushFails_ ? -1 : 0;
+    }
+
+private:
+    std::size_t room_;
+    bool flushFails_;
+    bool failed_ = false;
+};
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
+TEST(FailingOutput, TheDialogueEndsBeforeItsNextChoiceAndWritesNothingMore)
+{
+    const std::string listings = repeated("b\n", 1000);
+    const std::string records = repeated("a P4 800 199.5\n", 1000);
+    const std::size_t menuSize = dialogue::menu.size();
+    struct Case {
+        const char* name;
+        const std::string& input;
+        std::size_t room;
+        bool flushFails;
+        std::size_t consumed;  // of the input, when the dialogue has ended
+    };
+    const Case cases[] = {
+        {"no room at all: no choice is read", listings, 0, false, 0},
+        {"the first menu cut short", listings, 10, false, 0},
+        {"the second menu cut short, after one listing", listings, menuSize + 1 + 10, false, 1},
+        {"the empty line after an action", listings, menuSize, false, 1},
+        // The record whose prompts fail is still read whole.
+        {"the record's prompts cut short: the record is finished", records, menuSize + 5, false, 14},
+        {"every write taken but no flush succeeds", listings, listings.size() * 100, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::istringstream in(c.input);
+        FailingOutput output(c.room, c.flushFails);
+        std::ostream out(&output);
+        in.tie(&out);
+        runConsole(in, out);
+
+        std::ostringstream whole;
+        std::istringstream sameInput(c.input);
+        runConsole(sameInput, whole);
+        const std::size_t firstLine = dialogue::menu.find('\n') + 1;
+        const std::size_t written = c.flushFails ? firstLine : c.room;
+        EXPECT_EQ(output.taken, whole.str().substr(0, written));
+        EXPECT_EQ(output.putsAfterFailure, 0U);
+        EXPECT_TRUE(out.bad());
+        const std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(c.input.size() - rest.size(), c.consumed) << "characters of the input read";
+        EXPECT_TRUE(c.input.ends_with(rest));
+    }
+}
+
+}  // namespace

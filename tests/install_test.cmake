@@ -63,21 +63,25 @@ if(MAN)
   # man falls back to the English page when it finds none for the language
   # asked for, so each page is told apart by its own headings and title:
   # LANGUAGE, then what its page must hold, then what it must not (another
-  # page's headings). The program's own texts are quoted in ASCII Latin in
-  # every page.
+  # page's headings), each a list separated by "|". The program's own texts
+  # are quoted in ASCII Latin in every page.
   set(pages
-    "sr" "Корисничке команде;ИМЕ;СИНОПСИС;ОПИС;ИЗЛАЗНИ СТАТУС;ПРИМЕР;Unesite redni broj"
-      "Korisničke komande;IZLAZNI STATUS;EXIT STATUS"
-    "sr@latin" "Korisničke komande;IME;SINOPSIS;OPIS;IZLAZNI STATUS;PRIMER;Unesite redni broj"
-      "Корисничке команде;ИЗЛАЗНИ СТАТУС;EXIT STATUS"
-    "en" "User Commands;NAME;SYNOPSIS;EXIT STATUS;EXAMPLE;Unesite redni broj"
-      "IZLAZNI STATUS;ИЗЛАЗНИ СТАТУС")
+    "sr" "Корисничке команде|ИМЕ|СИНОПСИС|ОПИС|ИЗЛАЗНИ СТАТУС|ПРИМЕР|Unesite redni broj"
+      "Korisničke komande|IZLAZNI STATUS|EXIT STATUS"
+    "sr@latin" "Korisničke komande|IME|SINOPSIS|OPIS|IZLAZNI STATUS|PRIMER|Unesite redni broj"
+      "Корисничке команде|ИЗЛАЗНИ СТАТУС|EXIT STATUS"
+    "en" "User Commands|NAME|SYNOPSIS|EXIT STATUS|EXAMPLE|Unesite redni broj"
+      "IZLAZNI STATUS|ИЗЛАЗНИ СТАТУС")
   while(pages)
     list(POP_FRONT pages language wanted unwanted)
-    # Only the installed tree is searched, never the system's manuals.
+    string(REPLACE "|" ";" wanted "${wanted}")
+    string(REPLACE "|" ";" unwanted "${unwanted}")
+    # MANPATH alone names where man searches: the installed tree, never the
+    # system's manuals. (man's -M would do so too, but then looks in no
+    # language's folder.)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man MANWIDTH=80 LANG=C.UTF-8 LC_ALL=C.UTF-8
-        ${MAN} -M ${prefix}/share/man -L ${language} -P cat procesori
+        ${MAN} -L ${language} -P cat procesori
       RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE errors)
     if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")
       fail("man -L ${language} procesori failed (${status}):\n${errors}")

@@ -1,14 +1,41 @@
 # SPDX-License-Identifier: MIT
-# Renders the man page PAGE with every groff warning enabled, its UTF-8
-# text read as such; any warning or error fails.
+# Renders the man page PAGE in a UTF-8 locale with every groff warning
+# enabled, its UTF-8 text read as such; any warning or error fails. With
+# SCRIPT given, the rendered text must be written in that script alone:
+# "cyrillic" allows no letter of Serbian's Latin alphabet that has a
+# diacritic (the program's own texts, quoted in ASCII Latin, have none),
+# "latin" no Cyrillic letter.
 find_program(GROFF groff)
 if(NOT GROFF)
   message(FATAL_ERROR "groff is needed to check the man page (Debian package groff-base)")
 endif()
 execute_process(
-  COMMAND ${GROFF} -k -man -ww -z -Tutf8 ${PAGE}
+  COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${GROFF} -k -man -ww -Tutf8 ${PAGE}
   RESULT_VARIABLE status
+  OUTPUT_VARIABLE text
   ERROR_VARIABLE warnings)
 if(NOT status STREQUAL "0" OR NOT warnings STREQUAL "")
   message(FATAL_ERROR "the man page does not render cleanly (${status}):\n${warnings}")
+endif()
+
+# CMake's regular expressions work on bytes, so each letter is an
+# alternative of its own.
+set(latin_letters "č|ć|đ|š|ž|Č|Ć|Đ|Š|Ž")
+set(cyrillic_letters "а|б|в|г|д|ђ|е|ж|з|и|ј|к|л|љ|м|н|њ|о|п|р|с|т|ћ|у|ф|х|ц|ч|џ|ш")
+string(APPEND cyrillic_letters "|А|Б|В|Г|Д|Ђ|Е|Ж|З|И|Ј|К|Л|Љ|М|Н|Њ|О|П|Р|С|Т|Ћ|У|Ф|Х|Ц|Ч|Џ|Ш")
+if(SCRIPT STREQUAL "cyrillic")
+  set(foreign ${latin_letters})
+elseif(SCRIPT STREQUAL "latin")
+  set(foreign ${cyrillic_letters})
+elseif(SCRIPT)
+  message(FATAL_ERROR "SCRIPT is cyrillic or latin, not \"${SCRIPT}\"")
+endif()
+if(SCRIPT)
+  string(REGEX MATCH "[^\n]*(${foreign})[^\n]*" line "${text}")
+  if(line)
+    message(FATAL_ERROR "the page should be in ${SCRIPT} script alone, but renders this line:\n${line}")
+  endif()
+  message(STATUS "renders cleanly, in ${SCRIPT} script alone")
+else()
+  message(STATUS "renders cleanly")
 endif()

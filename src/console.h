@@ -48,6 +48,15 @@ private:
 // Writes `text` and a newline as writeWholeLine does.
 void writeLine(std::ostream& out, FixedText text);
 
+// The longest name a listing line has room for.
+inline constexpr std::size_t listedNameCapacity = 256;
+
+// Writes one record's listing line as writeWholeLine does, each value at
+// its natural width and the price as formatPrice writes it:
+//   NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5
+// `name` has at most listedNameCapacity bytes.
+void writeListingLine(std::ostream& out, std::int32_t ordinal, std::string_view name, std::int32_t speed, float price);
+
 // Takes the next single character.
 bool readChoice(std::istream& in, char& choice);
 

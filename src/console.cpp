@@ -229,19 +229,19 @@ char* appendText(char* end, std::string_view text) noexcept
 
 }  // namespace
 
-void writeListingLine(std::ostream& out, std::int32_t ordinal, std::string_view name, std::int32_t speed, float price)
+void writeListingLine(std::ostream& out, const ListedRecord& record)
 {
     // Built whole, so that it reaches the output in one write.
     char line[listingLineCapacity];  // only up to end is ever written out
     char* const limit = line + listingLineCapacity;
     char* end = appendText(line, ordinalLabel);
-    end = std::to_chars(end, limit, ordinal).ptr;
+    end = std::to_chars(end, limit, record.ordinal).ptr;
     end = appendText(end, nameLabel);
-    end = appendText(end, name);
+    end = appendText(end, record.name);
     end = appendText(end, speedLabel);
-    end = std::to_chars(end, limit, speed).ptr;
+    end = std::to_chars(end, limit, record.speed).ptr;
     end = appendText(end, priceLabel);
-    end = formatPrice(end, price);
+    end = formatPrice(end, record.price);
     *end++ = '\n';
     writeWholeLine(out, {line, static_cast<std::size_t>(end - line)});
 }

@@ -76,7 +76,8 @@ void ProcessorNode::printFrom(std::int32_t ordinal, std::ostream& out) const
             // The name ends at its terminator, or at the end of its storage
             // should a caller have filled all of it.
             const char* const nameEnd = std::find(node->name, node->name + nameCapacity, '\0');
-            console::writeListingLine(out, ordinal, {node->name, nameEnd}, node->speed, node->price);
+            console::writeListingLine(
+                out, {.ordinal = ordinal, .name = {node->name, nameEnd}, .speed = node->speed, .price = node->price});
         }
         ordinal = nextOrdinal(ordinal);
     }

@@ -485,7 +485,7 @@ TEST_P(WriteListingLineTest, WritesTheWholeLineInOnePieceAndFlushesIt)
     const ListingCase& c = GetParam();
     PieceRecorder output;
     std::ostream out(&output);
-    console::writeListingLine(out, c.ordinal, c.name, c.speed, c.price);
+    console::writeListingLine(out, {.ordinal = c.ordinal, .name = c.name, .speed = c.speed, .price = c.price});
     EXPECT_EQ(output.pieces, std::vector<std::string>{c.line});
     EXPECT_EQ(output.flushes, 1);
 }

@@ -70,12 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"-15\r\n", true, -15, "\r\n"},
                       IntCase{"-0", true, 0, ""},
                       IntCase{"0000000000000000000000123", true, 123, ""},
+                      IntCase{std::string(10'000, '0') + "7", true, 7, ""},
                       IntCase{"2147483647", true, 2147483647, ""},
                       IntCase{"-2147483648", true, std::numeric_limits<std::int32_t>::min(), ""},
                       IntCase{"+0002147483647", true, 2147483647, ""},
                       IntCase{"2147483648 5", false, 77, " 5"},
                       IntCase{"-2147483649", false, 77, ""},
                       IntCase{"99999999999999999999x", false, 77, "x"},
+                      IntCase{std::string(10'000, '9') + " rest", false, 77, " rest"},
                       // More digits than the range has, the first ten of them in range.
                       IntCase{"10000000000", false, 77, ""},
                       IntCase{"-21474836480 1", false, 77, " 1"},
@@ -88,10 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"- 1", false, 77, " 1"},
                       IntCase{"++1", false, 77, "+1"},
                       IntCase{"", false, 77, ""},
-                      IntCase{"   ", false, 77, ""},
-                      // Far more digits than any buffer holds.
-                      IntCase{std::string(10'000, '9') + " rest", false, 77, " rest"},
-                      IntCase{std::string(10'000, '0') + "7", true, 7, ""}));
+                      IntCase{"   ", false, 77, ""}));
 // clang-format on
 
 struct PriceCase {
@@ -141,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"1e39", true, infinity, ""},
                       PriceCase{"-1e39", true, -infinity, ""},
                       PriceCase{"3.4028234e38", true, std::numeric_limits<float>::max(), ""},
+                      // Near the top of the float range the narrowing is decided by hand:
+                      // halfway between the largest float and 2^128 is where infinity begins.
+                      PriceCase{"3.4028235e38", true, std::numeric_limits<float>::max(), ""},
+                      PriceCase{"3.4028235677973362e38", true, std::numeric_limits<float>::max(), ""},
+                      PriceCase{"3.4028235677973366e38", true, infinity, ""},
+                      PriceCase{"3.4028236e38", true, infinity, ""},
                       PriceCase{"1e-310", true, 0.0F, ""},
                       PriceCase{"1.7976931348623157e308", true, infinity, ""},
                       PriceCase{"1.7976931348623159e308", false, 77.0F, ""},
@@ -175,13 +180,7 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"nan", false, 77.0F, "nan"},
                       PriceCase{"0x10", true, 0.0F, "x10"},
                       PriceCase{"1.2.3", true, 1.2F, ".3"},
-                      PriceCase{"", false, 77.0F, ""},
-                      // Near the top of the float range the narrowing is decided by hand:
-                      // halfway between the largest float and 2^128 is where infinity begins.
-                      PriceCase{"3.4028235e38", true, std::numeric_limits<float>::max(), ""},
-                      PriceCase{"3.4028235677973362e38", true, std::numeric_limits<float>::max(), ""},
-                      PriceCase{"3.4028235677973366e38", true, infinity, ""},
-                      PriceCase{"3.4028236e38", true, infinity, ""}));
+                      PriceCase{"", false, 77.0F, ""}));
 // clang-format on
 
 // What the C library makes of a whole price text: stored as the narrowed

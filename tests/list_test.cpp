@@ -188,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetachCase{3, 1, true, {"r2", "r3"}},
                       DetachCase{3, 2, true, {"r1", "r3"}},
                       DetachCase{3, 3, true, {"r1", "r2"}},
+                      DetachCase{2, 2, true, {"r1"}},
                       DetachCase{3, 0, false, {"r1", "r2", "r3"}},
                       DetachCase{3, -1, false, {"r1", "r2", "r3"}},
                       DetachCase{3, INT_MIN, false, {"r1", "r2", "r3"}},

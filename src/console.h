@@ -50,6 +50,23 @@ private:
 // Writes `text` and a newline as writeWholeLine does.
 void writeLine(std::ostream& out, FixedText text);
 
+// The longest name a listing line has room for.
+inline constexpr std::size_t listedNameCapacity = 256;
+
+// What a listing line shows of one record. `name` has at most
+// listedNameCapacity bytes.
+struct ListedRecord {
+    std::int32_t ordinal;
+    std::string_view name;
+    std::int32_t speed;
+    float price;
+};
+
+// Writes a record's listing line as writeWholeLine does, each value at its
+// natural width and the price as formatPrice writes it:
+//   NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5
+void writeListingLine(std::ostream& out, const ListedRecord& record);
+
 // Takes the next single character.
 bool readChoice(std::istream& in, char& choice);
 

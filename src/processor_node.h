@@ -60,5 +60,5 @@ public:
     void runMenu(std::istream& in, std::ostream& out);
 
 private:
-    ProcessorNode(ProcessorNode* predecessor, char* nameStorage) noexcept : prev(predecessor), name(nameStorage) {}
+    ProcessorNode(ProcessorNode* predecessor, char* nameBuffer) noexcept : prev(predecessor), name(nameBuffer) {}
 };

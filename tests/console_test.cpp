@@ -12,6 +12,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "console.h"
 #include "price.h"
@@ -69,12 +70,14 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"-15\r\n", true, -15, "\r\n"},
                       IntCase{"-0", true, 0, ""},
                       IntCase{"0000000000000000000000123", true, 123, ""},
+                      IntCase{std::string(10'000, '0') + "7", true, 7, ""},
                       IntCase{"2147483647", true, 2147483647, ""},
                       IntCase{"-2147483648", true, std::numeric_limits<std::int32_t>::min(), ""},
                       IntCase{"+0002147483647", true, 2147483647, ""},
                       IntCase{"2147483648 5", false, 77, " 5"},
                       IntCase{"-2147483649", false, 77, ""},
                       IntCase{"99999999999999999999x", false, 77, "x"},
+                      IntCase{std::string(10'000, '9') + " rest", false, 77, " rest"},
                       // More digits than the range has, the first ten of them in range.
                       IntCase{"10000000000", false, 77, ""},
                       IntCase{"-21474836480 1", false, 77, " 1"},
@@ -89,23 +92,6 @@ INSTANTIATE_TEST_SUITE_P(
                       IntCase{"", false, 77, ""},
                       IntCase{"   ", false, 77, ""}));
 // clang-format on
-
-TEST(ReadInt32, TenThousandDigitsAreOutOfRangeAndAllConsumed)
-{
-    std::istringstream in(std::string(10'000, '9') + " rest");
-    std::int32_t value = 77;
-    EXPECT_FALSE(console::readInt32(in, value));
-    EXPECT_EQ(value, 77);
-    EXPECT_EQ(after(in).pending, " rest");
-}
-
-TEST(ReadInt32, TenThousandLeadingZerosStillReadTheValue)
-{
-    std::istringstream in(std::string(10'000, '0') + "7");
-    std::int32_t value = 0;
-    EXPECT_TRUE(console::readInt32(in, value));
-    EXPECT_EQ(value, 7);
-}
 
 struct PriceCase {
     std::string input;
@@ -154,6 +140,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PriceCase{"1e39", true, infinity, ""},
                       PriceCase{"-1e39", true, -infinity, ""},
                       PriceCase{"3.4028234e38", true, std::numeric_limits<float>::max(), ""},
+                      // Near the top of the float range the narrowing is decided by hand:
+                      // halfway between the largest float and 2^128 is where infinity begins.
+                      PriceCase{"3.4028235e38", true, std::numeric_limits<float>::max(), ""},
+                      PriceCase{"3.4028235677973362e38", true, std::numeric_limits<float>::max(), ""},
+                      PriceCase{"3.4028235677973366e38", true, infinity, ""},
+                      PriceCase{"3.4028236e38", true, infinity, ""},
                       PriceCase{"1e-310", true, 0.0F, ""},
                       PriceCase{"1.7976931348623157e308", true, infinity, ""},
                       PriceCase{"1.7976931348623159e308", false, 77.0F, ""},
@@ -211,6 +203,7 @@ void expectLikeTheCLibrary(const std::string& text)
     EXPECT_EQ(after(in).pending, "") << shown;
 }
 
+// Beyond the table: long and random digit runs, read as strtod reads them.
 TEST(ReadPrice, LongDigitRunsConvertAsTheCLibraryDoes)
 {
     // Long inputs are shortened before conversion; they must still round
@@ -250,73 +243,60 @@ TEST(ReadPrice, LongDigitRunsConvertAsTheCLibraryDoes)
     }
 }
 
-TEST(ReadPrice, NarrowingRoundsToTheNearestFloat)
+struct WordCase {
+    std::string input;
+    bool stored;
+    std::string word;  // the word after the read
+    std::string pending;
+    bool atEnd;
+};
+
+void PrintTo(const WordCase& c, std::ostream* os)
 {
-    // Near the top of the float range the narrowing is decided by hand:
-    // halfway between the largest float and 2^128 is where infinity begins.
-    const char* texts[] = {"3.4028235e38", "3.4028235677973362e38", "3.4028235677973366e38", "3.4028236e38"};
-    const float expected[] = {std::numeric_limits<float>::max(), std::numeric_limits<float>::max(), infinity, infinity};
-    for (int i = 0; i < 4; ++i) {
-        std::istringstream in(texts[i]);
-        float value = 0.0F;
-        ASSERT_TRUE(console::readPrice(in, value));
-        EXPECT_EQ(value, expected[i]) << texts[i];
+    *os << '"' << c.input.substr(0, 40) << "\" (" << c.input.size() << " bytes)";
+}
+
+// The first `length` letters of a run of the alphabet, over and over.
+std::string letters(std::size_t length)
+{
+    std::string text;
+    for (std::size_t i = 0; i < length; ++i) {
+        text += static_cast<char>('a' + i % 26);
     }
+    return text;
 }
 
-TEST(ReadWord, TakesOneWordAndLeavesTheBlankAfterIt)
-{
-    std::istringstream in("  \tFast Chip");
-    char word[256];
-    EXPECT_TRUE(console::readWord(in, word));
-    EXPECT_STREQ(word, "Fast");
-    EXPECT_EQ(after(in).pending, " Chip");
-}
+class ReadWordTest : public ::testing::TestWithParam<WordCase> {};
 
-TEST(ReadWord, KeepsBytesAsTyped)
+TEST_P(ReadWordTest, TakesOneWordIntoItsStorageAndLeavesTheRest)
 {
-    std::istringstream in("\xc4\x8cip\xff\x01 ");
-    char word[256];
-    EXPECT_TRUE(console::readWord(in, word));
-    EXPECT_STREQ(word, "\xc4\x8cip\xff\x01");
-}
-
-TEST(ReadWord, LongWordKeepsItsFirstBytesAndDropsTheRest)
-{
-    for (std::size_t length : {254U, 255U, 256U, 257U, 100'000U}) {
-        std::string typed;
-        for (std::size_t i = 0; i < length; ++i) {
-            typed += static_cast<char>('a' + i % 26);
-        }
-        std::istringstream in(typed + "\n800");
-        char word[257];
-        word[256] = '#';  // one byte past the storage, which must stay untouched
-        EXPECT_TRUE(console::readWord(in, std::span<char>(word, 256)));
-        EXPECT_EQ(std::string(word), typed.substr(0, 255)) << length;
-        EXPECT_EQ(word[256], '#');
-        EXPECT_EQ(after(in).pending, "\n800") << length;
-    }
-}
-
-TEST(ReadWord, WordAtTheEndOfInputIsReadAndMarksTheEnd)
-{
-    std::istringstream in("P4");
-    char word[256];
-    EXPECT_TRUE(console::readWord(in, word));
-    EXPECT_STREQ(word, "P4");
+    const WordCase& c = GetParam();
+    std::istringstream in(c.input);
+    char word[257] = "old";
+    word[256] = '#';  // one byte past the storage, which must stay untouched
+    EXPECT_EQ(console::readWord(in, std::span<char>(word, 256)), c.stored);
+    EXPECT_EQ(std::string(word), c.word);
+    EXPECT_EQ(word[256], '#');
     const After left = after(in);
-    EXPECT_FALSE(left.failed);
-    EXPECT_TRUE(left.atEnd);
+    EXPECT_EQ(left.failed, !c.stored);
+    EXPECT_EQ(left.atEnd, c.atEnd);
+    EXPECT_EQ(left.pending, c.pending);
 }
 
-TEST(ReadWord, FailsAtEndOfInputLeavingTheWordEmpty)
-{
-    std::istringstream in(" \n ");
-    char word[256] = "old";
-    EXPECT_FALSE(console::readWord(in, word));
-    EXPECT_STREQ(word, "");
-    EXPECT_TRUE(after(in).failed);
-}
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, ReadWordTest,
+    ::testing::Values(WordCase{"  \tFast Chip", true, "Fast", " Chip", false},
+                      WordCase{"\xc4\x8cip\xff\x01 ", true, "\xc4\x8cip\xff\x01", " ", false},
+                      WordCase{"P4", true, "P4", "", true},
+                      WordCase{" \n ", false, "", "", true},
+                      // A longer word keeps its first bytes and drops the rest.
+                      WordCase{letters(254) + "\n800", true, letters(254), "\n800", false},
+                      WordCase{letters(255) + "\n800", true, letters(255), "\n800", false},
+                      WordCase{letters(256) + "\n800", true, letters(255), "\n800", false},
+                      WordCase{letters(257) + "\n800", true, letters(255), "\n800", false},
+                      WordCase{letters(100'000) + "\n800", true, letters(255), "\n800", false}));
+// clang-format on
 
 TEST(Reads, FailAtOnceWithoutReadingWhileTheStreamIsFailed)
 {
@@ -434,6 +414,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{-infinity, "-inf"}));
 // clang-format on
 
+// Beyond the table: 100,000 random floats, written as printf's %g writes them.
 TEST(FormatPrice, MatchesTheCLibraryWithWiderExponents)
 {
     std::mt19937 random(2024);
@@ -456,5 +437,79 @@ TEST(FormatPrice, MatchesTheCLibraryWithWiderExponents)
         ASSERT_EQ(std::string(text, static_cast<std::size_t>(end - text)), expected) << "bits " << bits;
     }
 }
+
+// Keeps every piece that the stream hands to its buffer, and counts flushes.
+class PieceRecorder : public std::streambuf {
+public:
+    std::vector<std::string> pieces;
+    int flushes = 0;
+
+protected:
+    std::streamsize xsputn(const char* text, std::streamsize count) override
+    {
+        pieces.emplace_back(text, static_cast<std::size_t>(count));
+        return count;
+    }
+    int_type overflow(int_type c) override
+    {
+        if (!traits_type::eq_int_type(c, traits_type::eof())) {
+            pieces.emplace_back(1, traits_type::to_char_type(c));
+        }
+        return traits_type::not_eof(c);
+    }
+    int sync() override
+    {
+        ++flushes;
+        return 0;
+    }
+};
+
+struct ListingCase {
+    std::int32_t ordinal;
+    std::string name;
+    std::int32_t speed;
+    float price;
+    std::string line;
+};
+
+void PrintTo(const ListingCase& c, std::ostream* os)
+{
+    *os << c.line.substr(0, 60);
+}
+
+class WriteListingLineTest : public ::testing::TestWithParam<ListingCase> {};
+
+TEST_P(WriteListingLineTest, WritesTheWholeLineInOnePieceAndFlushesIt)
+{
+    const ListingCase& c = GetParam();
+    PieceRecorder output;
+    std::ostream out(&output);
+    console::writeListingLine(out, {.ordinal = c.ordinal, .name = c.name, .speed = c.speed, .price = c.price});
+    EXPECT_EQ(output.pieces, std::vector<std::string>{c.line});
+    EXPECT_EQ(output.flushes, 1);
+}
+
+constexpr std::int32_t int32Min = std::numeric_limits<std::int32_t>::min();
+constexpr std::int32_t int32Max = std::numeric_limits<std::int32_t>::max();
+
+// clang-format off
+INSTANTIATE_TEST_SUITE_P(
+    Table, WriteListingLineTest,
+    ::testing::Values(ListingCase{1, "P4", 800, 199.5F,
+                                  "NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5\n"},
+                      // A record whose fields were never read.
+                      ListingCase{2, "", 0, 0.0F,
+                                  "NO: 2 | Naziv procesora:  | Brzina procesora: 0 | Cena procesora: 0\n"},
+                      ListingCase{int32Max, "\xc4\x8cip\xff\x01", -5, 1234567.0F,
+                                  "NO: 2147483647 | Naziv procesora: \xc4\x8cip\xff\x01 | Brzina procesora: -5"
+                                  " | Cena procesora: 1.23457e+006\n"},
+                      ListingCase{3, "Cell", int32Max, -std::numeric_limits<float>::infinity(),
+                                  "NO: 3 | Naziv procesora: Cell | Brzina procesora: 2147483647"
+                                  " | Cena procesora: -inf\n"},
+                      // The longest line there is: every value at its widest.
+                      ListingCase{int32Min, std::string(console::listedNameCapacity, 'x'), int32Min, -1.17549435e-38F,
+                                  "NO: -2147483648 | Naziv procesora: " + std::string(console::listedNameCapacity, 'x') +
+                                      " | Brzina procesora: -2147483648 | Cena procesora: -1.17549e-038\n"}));
+// clang-format on
 
 }  // namespace

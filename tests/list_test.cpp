@@ -57,6 +57,20 @@ protected:
         return names;
     }
 
+    // What listing() writes for records of addRecords, r1 to r9, named in
+    // list order: numbered from 1 whatever their names.
+    static std::string listingOf(const std::vector<std::string>& names)
+    {
+        std::string lines;
+        int ordinal = 0;
+        for (const std::string& name : names) {
+            const std::string index = name.substr(1);
+            lines += "NO: " + std::to_string(++ordinal) + " | Naziv procesora: " + name +
+                     " | Brzina procesora: " + index + " | Cena procesora: 0." + index + "\n";
+        }
+        return lines;
+    }
+
     ProcessorNode* head = ProcessorNode::create(nullptr);
 };
 
@@ -145,22 +159,26 @@ TEST_P(DetachTest, DetachesExactlyTheOrdinalAsked)
 {
     const DetachCase& c = GetParam();
     addRecords(c.records);
-    ProcessorNode* first = head->next;
-    if (first == nullptr) {
-        GTEST_SKIP() << "the dialogue never detaches from an empty list";
-    }
-    ProcessorNode* detached = first->detachAt(1, c.target);
+    ProcessorNode* const first = head->next;
+    ASSERT_NE(first, nullptr) << "the dialogue never detaches from an empty list";
+    ProcessorNode* const detached = first->detachAt(1, c.target);
     EXPECT_EQ(namesCheckingLinks(), c.namesAfter);
-    if (!c.detaches) {
+    EXPECT_EQ(listing(), listingOf(c.namesAfter)) << "the records behind are renumbered";
+    if (c.detaches) {
+        ASSERT_NE(detached, nullptr);
+        EXPECT_EQ(std::string(detached->name), "r" + std::to_string(c.target));
+        // Its own links still point where they did.
+        EXPECT_NE(detached->prev, nullptr);
+        EXPECT_EQ(detached->next == nullptr, c.target == c.records);
+        ProcessorNode::destroy(detached);
+    } else {
         EXPECT_EQ(detached, nullptr);
-        return;
     }
-    ASSERT_NE(detached, nullptr);
-    EXPECT_EQ(std::string(detached->name), "r" + std::to_string(c.target));
-    // Its own links still point where they did.
-    EXPECT_NE(detached->prev, nullptr);
-    EXPECT_EQ(detached->next == nullptr, c.target == c.records);
-    ProcessorNode::destroy(detached);
+    // The list stays usable: a record added now goes last.
+    ASSERT_NE(head->append(), nullptr);
+    std::vector<std::string> namesWithAdded = c.namesAfter;
+    namesWithAdded.emplace_back("");
+    EXPECT_EQ(namesCheckingLinks(), namesWithAdded);
 }
 
 // clang-format off
@@ -170,6 +188,7 @@ INSTANTIATE_TEST_SUITE_P(
                       DetachCase{3, 1, true, {"r2", "r3"}},
                       DetachCase{3, 2, true, {"r1", "r3"}},
                       DetachCase{3, 3, true, {"r1", "r2"}},
+                      DetachCase{2, 2, true, {"r1"}},
                       DetachCase{3, 0, false, {"r1", "r2", "r3"}},
                       DetachCase{3, -1, false, {"r1", "r2", "r3"}},
                       DetachCase{3, INT_MIN, false, {"r1", "r2", "r3"}},
@@ -177,29 +196,11 @@ INSTANTIATE_TEST_SUITE_P(
                       DetachCase{3, INT_MAX, false, {"r1", "r2", "r3"}}));
 // clang-format on
 
-TEST_F(ListTest, DeleteRenumbersTheRecordsBehind)
-{
-    addRecords(3);
-    ProcessorNode::destroy(head->next->detachAt(1, 2));
-    EXPECT_EQ(listing(),
-              "NO: 1 | Naziv procesora: r1 | Brzina procesora: 1 | Cena procesora: 0.1\n"
-              "NO: 2 | Naziv procesora: r3 | Brzina procesora: 3 | Cena procesora: 0.3\n");
-}
-
-TEST_F(ListTest, DetachingTheOnlyRecordLeavesHeadAlone)
-{
-    addRecords(1);
-    ProcessorNode::destroy(head->next->detachAt(1, 1));
-    EXPECT_EQ(head->next, nullptr);
-    EXPECT_EQ(listing(), "");
-    EXPECT_NE(head->append(), nullptr) << "the list is usable again";
-    EXPECT_EQ(namesCheckingLinks().size(), 1U);
-}
-
+// Beyond the table, which detaches behind the head: the head itself.
 TEST_F(ListTest, DetachingTheNodeItIsCalledOnLeavesItsSuccessorFirst)
 {
-    // The head itself, the one node without a predecessor, found at the
-    // ordinal it is given: the record behind it starts a chain of its own.
+    // The one node without a predecessor, found at the ordinal it is given:
+    // the record behind it starts a chain of its own.
     addRecords(2);
     ProcessorNode* const oldHead = head;
     ProcessorNode* const first = head->next;
@@ -211,14 +212,7 @@ TEST_F(ListTest, DetachingTheNodeItIsCalledOnLeavesItsSuccessorFirst)
     EXPECT_EQ(namesCheckingLinks(), std::vector<std::string>{"r2"});
 }
 
-TEST_F(ListTest, DetachingTheLastRecordEndsTheListAtItsPredecessor)
-{
-    addRecords(2);
-    ProcessorNode* first = head->next;
-    ProcessorNode::destroy(first->detachAt(1, 2));
-    EXPECT_EQ(first->next, nullptr);
-}
-
+// Beyond the table, which counts from 1: ordinals that pass the largest one.
 TEST_F(ListTest, OrdinalsWrapInsteadOfOverflowing)
 {
     addRecords(2);

@@ -141,11 +141,14 @@ Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, 
     posix_spawnattr_init(&attributes);
     // A group of its own, so that everything it starts can be killed with it.
     posix_spawnattr_setpgroup(&attributes, 0);
-    // The program meets a closed pipe as it would from a shell, even where
-    // the test runner ignores SIGPIPE.
+    // The program meets a closed pipe, and Ctrl-C, as it would from a
+    // shell, even where the test runner ignores SIGPIPE, or was started in
+    // the background by a script, which ignores SIGINT and SIGQUIT there.
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGPIPE);
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT}) {
+        sigaddset(&signals, signal);
+    }
     posix_spawnattr_setsigdefault(&attributes, &signals);
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);

@@ -4,17 +4,11 @@
 // is checked for its exit status, its output, its time and its memory.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-#include <sys/types.h>
-
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "dialogue_texts.h"
@@ -371,81 +365,6 @@ TEST(FailingStreams, ReadAndWriteErrorsEndTheProgramWithStatusZero)
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out, c.menuOnly ? menu : "");
         EXPECT_EQ(outcome.err, "");
-    }
-}
-
-// ---- the tests' own bounds ----
-
-TEST(Launcher, OutputWithoutEndStopsAtItsBound)
-{
-    // `yes` writes without end, as a broken program might.
-    Launch launch;
-    launch.program = "/usr/bin/yes";
-    launch.throughEmulator = false;
-    launch.input = launch::Stream::closed;
-    launch.outputLimit = 1 << 16;
-    launch.timeout = std::chrono::milliseconds(10'000);
-    const Outcome outcome = run(launch);
-    EXPECT_TRUE(outcome.outputLimitReached);
-    EXPECT_FALSE(outcome.exited);
-    EXPECT_EQ(outcome.out.size(), launch.outputLimit);
-    EXPECT_LT(outcome.seconds, 5.0);
-}
-
-// Whether process `pid` is gone: ended, and reaped or at least a zombie.
-bool gone(pid_t pid)
-{
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    if (!std::getline(stat, line)) {
-        return true;
-    }
-    const std::size_t nameEnd = line.rfind(')');
-    return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") Z") == 0;
-}
-
-TEST(Launcher, NothingTheProgramStartedOutlivesIt)
-{
-    // Each script starts a `sleep` that would outlast the test by far and
-    // writes down its process id.
-    struct Case {
-        const char* name;
-        const char* script;
-        bool exits;  // by itself, as seen by the test
-    };
-    const Case cases[] = {
-        {"stopped at its time limit", "sleep 300 &\necho $! >\"$1\"\nexec sleep 300\n", false},
-        {"ended, its child holding the output open", "sleep 300 &\necho $! >\"$1\"\n", false},
-        {"ended, its child away from the output", "sleep 300 </dev/null >/dev/null 2>&1 &\necho $! >\"$1\"\n", true},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const launch::ScratchFolder scratch;
-        const std::string pidFile = (scratch.path() / "pid").string();
-        // Launch passes no arguments, so the script sets its own.
-        const std::string program =
-            scratch.write("program", std::string("#!/bin/sh\nset -- '") + pidFile + "'\n" + c.script);
-        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
-        Launch launch;
-        launch.program = program.c_str();
-        launch.throughEmulator = false;
-        launch.input = launch::Stream::closed;
-        launch.timeout = std::chrono::milliseconds(1'000 * test_config::timeScale);
-        const Outcome outcome = run(launch);
-        EXPECT_EQ(outcome.exited, c.exits);
-
-        pid_t started = 0;
-        std::ifstream(pidFile) >> started;
-        ASSERT_GT(started, 0) << "the script wrote no process id";
-        // The process left behind, if any, is reaped by init; give it the time.
-        const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!gone(started) && std::chrono::steady_clock::now() < patience) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        EXPECT_TRUE(gone(started)) << "process " << started << " is still running";
-        if (!gone(started)) {
-            kill(started, SIGKILL);  // left behind by a broken launcher: not for long
-        }
     }
 }
 

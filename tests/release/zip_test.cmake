@@ -8,15 +8,10 @@
 # a Python with the pefile module, checks that the program is stripped,
 # carries no time stamp and has its version resource (for VERSION).
 # SCRATCH is removed when the script ends, pass or fail.
-cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 
-execute_process(COMMAND cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status STREQUAL "0")
-  fail("cpack failed (${status}):\n${output}")
-endif()
+run(cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
 set(zip ${SCRATCH}/package/${PACKAGE_NAME}.zip)
 if(NOT EXISTS ${zip})
   fail("no ${PACKAGE_NAME}.zip:\n${output}")
@@ -33,8 +28,8 @@ message(STATUS "the zip holds: ${contents}")
 
 set(program ${SCRATCH}/unpacked/${PACKAGE_NAME}/procesori.exe)
 if(OBJDUMP)
-  execute_process(COMMAND ${OBJDUMP} -p ${program} OUTPUT_VARIABLE headers RESULT_VARIABLE status)
-  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")
+  run(${OBJDUMP} -p ${program})
+  string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${output}")
   string(REPLACE "DLL Name: " "" imports "${imports}")
   string(TOLOWER "${imports}" imports)
   message(STATUS "the program imports: ${imports}")
@@ -44,27 +39,18 @@ if(OBJDUMP)
       fail("procesori.exe needs ${dll}, which Windows does not bring")
     endif()
   endforeach()
-  if(NOT status STREQUAL "0" OR NOT imports)
-    fail("no imports read from procesori.exe (${status})")
+  if(NOT imports)
+    fail("no imports read from procesori.exe")
   endif()
 endif()
 
 if(NOT PE_PYTHON)
   fail("checking the program needs Python 3 with pefile (Debian package python3-pefile)")
 endif()
-execute_process(COMMAND ${PE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+# It says what it found either way; run() shows that when it fails.
+run(${PE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})
 message(STATUS "${output}")
-if(NOT status STREQUAL "0")
-  fail("procesori.exe in the zip is not as it should ship")
-endif()
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} "-DWRAPPER=${WRAPPER}" -DPROGRAM=${program}
-    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DCRLF=ON -DSCRATCH=${SCRATCH}/session
-    -P ${CMAKE_CURRENT_LIST_DIR}/run_session.cmake
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status STREQUAL "0")
-  fail("the program from the zip failed its session:\n${output}")
-endif()
+run_session(PROGRAM ${program} WRAPPER ${WRAPPER} INPUT ${SESSION}.in EXPECTED ${SESSION}.out CRLF ON
+  WHO "the program from the zip")
 file(REMOVE_RECURSE ${SCRATCH})

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <iterator>
 #include <string_view>
 #include <system_error>
 
@@ -140,17 +141,28 @@ Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, 
     posix_spawnattr_init(&attributes);
     // A group of its own, so that everything it starts can be killed with it.
     posix_spawnattr_setpgroup(&attributes, 0);
-    // The program meets a closed pipe as it would from a shell, even where
-    // the test runner ignores SIGPIPE.
+    // The program meets a closed pipe, and Ctrl-C, as it would from a
+    // shell, even where the test runner ignores SIGPIPE, or was started in
+    // the background by a script, which ignores SIGINT and SIGQUIT there.
     sigset_t signals;
     sigemptyset(&signals);
-    sigaddset(&signals, SIGPIPE);
+    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT}) {
+        sigaddset(&signals, signal);
+    }
     posix_spawnattr_setsigdefault(&attributes, &signals);
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    std::vector<char*> command;
+    for (const char* word : diesWithItsParent) {
+        command.push_back(const_cast<char*>(word));
+    }
+    for (char* const* word = arguments; *word != nullptr; ++word) {
+        command.push_back(*word);
+    }
+    command.push_back(nullptr);
     pid_t pid = -1;
-    spawnError_ = posix_spawn(&pid, arguments[0], &actions, &attributes, arguments, environment);
+    spawnError_ = posix_spawn(&pid, command[0], &actions, &attributes, command.data(), environment);
     posix_spawnattr_destroy(&attributes);
     if (spawnError_ == 0) {
         pid_ = pid;
@@ -202,6 +214,9 @@ Outcome run(const Launch& launch)
                                                               : std::vector<std::string>{launch.program};
     if (launch.measurePeak) {
         // Its report, the peak in KiB, is the last line of standard error.
+        // It starts the program as a process of its own, which is to die
+        // with it.
+        command.insert(command.begin(), std::begin(diesWithItsParent), std::end(diesWithItsParent));
         command.insert(command.begin(), {gnuTime, "--format=%M"});
     }
     const std::vector<char*> arguments = pointersTo(command);

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # ACTION=start: makes the wine prefix that EMULATOR names (the command that
 # runs a Windows program: env, the prefix's variables, wine) and starts a
-# persistent wine server for it; ACTION=stop: stops that server.
+# persistent wine server for it; ACTION=stop: stops that server. The server
+# stays for SECONDS after its last program has ended, not for ever, so that
+# a run stopped before wine.stop leaves it behind only that long.
 list(POP_BACK EMULATOR wine)
 set(environment ${EMULATOR})
 foreach(setting IN LISTS environment)
@@ -21,11 +23,11 @@ endif()
 file(MAKE_DIRECTORY ${prefix})
 # The server's output goes to a file: a pipe held open by the server would
 # keep the test waiting until the server ends.
-execute_process(COMMAND ${environment} ${WINESERVER} -p
+execute_process(COMMAND ${environment} ${WINESERVER} -p${SECONDS}
   OUTPUT_FILE ${prefix}/wineserver.log ERROR_FILE ${prefix}/wineserver.log
   RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "wineserver -p failed (${status})")
+  message(FATAL_ERROR "wineserver -p${SECONDS} failed (${status})")
 endif()
 execute_process(COMMAND ${environment} ${wine} wineboot --init
   OUTPUT_FILE ${prefix}/wineboot.log ERROR_FILE ${prefix}/wineboot.log

@@ -5,17 +5,19 @@
 # "cyrillic" allows no letter of Serbian's Latin alphabet that has a
 # diacritic (the program's own texts, quoted in ASCII Latin, have none),
 # "latin" no Cyrillic letter.
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 find_program(GROFF groff)
 if(NOT GROFF)
-  message(FATAL_ERROR "groff is needed to check the man page (Debian package groff-base)")
+  fail("groff is needed to check the man page (Debian package groff-base)")
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${GROFF} -k -man -ww -Tutf8 ${PAGE}
+  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8
+    ${GROFF} -k -man -ww -Tutf8 ${PAGE}
   RESULT_VARIABLE status
   OUTPUT_VARIABLE text
   ERROR_VARIABLE warnings)
 if(NOT status STREQUAL "0" OR NOT warnings STREQUAL "")
-  message(FATAL_ERROR "the man page does not render cleanly (${status}):\n${warnings}")
+  fail("the man page does not render cleanly (${status}):\n${warnings}")
 endif()
 
 # CMake's regular expressions work on bytes, so each letter is an
@@ -28,14 +30,12 @@ if(SCRIPT STREQUAL "cyrillic")
 elseif(SCRIPT STREQUAL "latin")
   set(foreign ${cyrillic_letters})
 elseif(SCRIPT)
-  message(FATAL_ERROR "SCRIPT is cyrillic or latin, not \"${SCRIPT}\"")
+  fail("SCRIPT is cyrillic or latin, not \"${SCRIPT}\"")
 endif()
 if(SCRIPT)
   string(REGEX MATCH "[^\n]*(${foreign})[^\n]*" line "${text}")
   if(line)
-    message(FATAL_ERROR "the page should be in ${SCRIPT} script alone, but renders this line:\n${line}")
+    fail("the page should be in ${SCRIPT} script alone, but renders this line:\n${line}")
   endif()
-  message(STATUS "renders cleanly, in ${SCRIPT} script alone")
-else()
-  message(STATUS "renders cleanly")
 endif()
+file(REMOVE_RECURSE ${SCRATCH})

@@ -10,41 +10,27 @@
 # CONFIGURE_ARGS are the builds' cache settings; TOOLCHAIN, if given, is the
 # toolchain file's path inside the source tree. SCRATCH is removed when the
 # script ends, pass or fail.
-cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 
 find_program(GIT git)
 if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message("skipped: the builds are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout")
+  skipped("the builds are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout")
   return()
 endif()
-execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
-  OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE)
+run(${GIT} -C ${SOURCE_DIR} log -1 --format=%ct)
+string(STRIP "${output}" epoch)
 
 # build(NAME SOURCE BUILD UMASK ENVIRONMENT...)
 function(build name source binary mask)
-  execute_process(COMMAND ${GIT} clone --quiet ${SOURCE_DIR} ${source} RESULT_VARIABLE status ERROR_VARIABLE output)
-  if(NOT status STREQUAL "0")
-    fail("git clone failed (${status}):\n${output}")
-  endif()
+  run(${GIT} clone --quiet ${SOURCE_DIR} ${source})
   set(toolchain "")
   if(TOOLCHAIN)
     set(toolchain -DCMAKE_TOOLCHAIN_FILE=${source}/${TOOLCHAIN})
   endif()
-  foreach(step configure build)
-    if(step STREQUAL "configure")
-      set(command ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain} ${CONFIGURE_ARGS})
-    else()
-      set(command ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
-    endif()
-    execute_process(
-      COMMAND env ${ARGN} sh -c "umask ${mask} && exec \"$@\"" sh ${command}
-      RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    if(NOT status STREQUAL "0")
-      fail("the ${name} build's ${step} step failed (${status}):\n${output}")
-    endif()
-  endforeach()
+  message(STATUS "the ${name} build")
+  set(in_its_circumstances env ${ARGN} sh -c "umask ${mask} && exec \"$@\"" sh)
+  run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain} ${CONFIGURE_ARGS})
+  run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
 endfunction()
 
 set(first_build ${SCRATCH}/first/procesori/build)
@@ -75,7 +61,7 @@ foreach(release IN LISTS first_files)
     list(APPEND differing ${release})
     if(DIFFOSCOPE)
       execute_process(
-        COMMAND ${DIFFOSCOPE} --text - --max-text-report-size 65536 --no-progress
+        COMMAND ${dies_with_the_script} ${DIFFOSCOPE} --text - --max-text-report-size 65536 --no-progress
           ${first_build}/dist/${release} ${second_build}/dist/${release}
         OUTPUT_VARIABLE difference ERROR_VARIABLE difference)
       string(SUBSTRING "${difference}" 0 20000 difference)

@@ -4,15 +4,17 @@
 # SOURCE_DIR/src, written to BUILD_DIR/coverage.txt and shown; fails unless
 # every line and branch is reached or excluded in place. Branches that only
 # the compiler's exception handling or dead code make are not counted.
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 if(MODE STREQUAL "reset")
   file(GLOB_RECURSE counters ${BUILD_DIR}/*.gcda)
   if(counters)
     file(REMOVE ${counters})
   endif()
+  file(REMOVE_RECURSE ${SCRATCH})
   return()
 endif()
 if(NOT GCOVR)
-  message(FATAL_ERROR "the coverage report needs gcovr (Debian package gcovr)")
+  fail("the coverage report needs gcovr (Debian package gcovr)")
 endif()
 # The counters are looked for in BUILD_DIR alone: gcovr would otherwise
 # search all of SOURCE_DIR, the other builds' folders too, where a wine
@@ -25,7 +27,7 @@ foreach(kind lines branches)
   if(kind STREQUAL "branches")
     set(flag --branches)
   endif()
-  execute_process(COMMAND ${common} ${flag} --fail-under-line 100 --fail-under-branch 100 ${BUILD_DIR}
+  execute_process(COMMAND ${dies_with_the_script} ${common} ${flag} --fail-under-line 100 --fail-under-branch 100 ${BUILD_DIR}
     RESULT_VARIABLE status OUTPUT_VARIABLE table ERROR_VARIABLE errors)
   string(APPEND report "${table}")
   if(NOT status STREQUAL "0")
@@ -35,5 +37,6 @@ endforeach()
 file(WRITE ${BUILD_DIR}/coverage.txt "${report}")
 message("${report}")
 if(failed)
-  message(FATAL_ERROR "coverage of src/ is not complete (gcovr: ${failed}); see the tables above")
+  fail("coverage of src/ is not complete (gcovr: ${failed}); see the tables above")
 endif()
+file(REMOVE_RECURSE ${SCRATCH})

@@ -4,17 +4,18 @@
 # with TOOL a clang-tidy, on any finding in src (checks in .clang-tidy),
 # compiled as BUILD_DIR's compile_commands.json says. Without TOOL the test
 # is skipped, saying so.
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 if(NOT TOOL)
-  message("skipped: ${NAME} is not installed (Debian package ${NAME})")
+  skipped("${NAME} is not installed (Debian package ${NAME})")
   return()
 endif()
 if(MODE STREQUAL "format")
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/tests/*.cpp
     ${SOURCE_DIR}/tests/*.h ${SOURCE_DIR}/bench/*.cpp ${SOURCE_DIR}/bench/*.h)
-  execute_process(COMMAND ${TOOL} --dry-run --Werror ${files} RESULT_VARIABLE status ERROR_VARIABLE findings)
+  execute_process(COMMAND ${dies_with_the_script} ${TOOL} --dry-run --Werror ${files} RESULT_VARIABLE status ERROR_VARIABLE findings)
 else()
   file(GLOB files ${SOURCE_DIR}/src/*.cpp)
-  execute_process(COMMAND ${TOOL} -p ${BUILD_DIR} --quiet ${files}
+  execute_process(COMMAND ${dies_with_the_script} ${TOOL} -p ${BUILD_DIR} --quiet ${files}
     RESULT_VARIABLE status OUTPUT_VARIABLE findings ERROR_VARIABLE errors)
   if(NOT status STREQUAL "0" AND findings STREQUAL "")
     set(findings "${errors}")
@@ -23,6 +24,7 @@ endif()
 list(LENGTH files count)
 if(NOT status STREQUAL "0" OR NOT findings STREQUAL "")
   string(SUBSTRING "${findings}" 0 20000 findings)
-  message(FATAL_ERROR "${NAME} on ${count} files: status ${status}\n${findings}")
+  fail("${NAME} on ${count} files: status ${status}\n${findings}")
 endif()
+file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "${NAME}: nothing to report on ${count} files")

@@ -97,20 +97,30 @@ std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
 // posix_spawn take; valid while `words` is.
 std::vector<char*> pointersTo(std::vector<std::string>& words);
 
+// The words that, put in front of a command, make the program it starts
+// get SIGKILL when the process that started it ends.
+inline constexpr const char* diesWithItsParent[] = {test_config::setpriv, "--pdeathsig", "KILL"};
+
 // A process started in a process group of its own, with the signal
 // dispositions and mask a shell gives a program, whatever the test's own
 // are. When the object goes, the whole group is killed, so that nothing
-// the process started outlives the test, and the process is reaped.
+// the process started outlives the test, and the process is reaped. And
+// should the test's process end without that, however it ends (Ctrl-C,
+// a time limit's SIGKILL), the process gets SIGKILL: it is started by
+// setpriv, which sets that signal for when its parent dies and then
+// becomes the program, an emulator or wine included.
 class Child {
 public:
     // Starts `arguments[0]` with posix_spawn (a forked child of a program
     // under qemu-i386 can hang before it reaches exec); check started().
+    // The signal comes when the thread that made the object ends.
     Child(char* const* arguments, const posix_spawn_file_actions_t& actions, char* const* environment);
     ~Child();
     Child(const Child&) = delete;
     Child& operator=(const Child&) = delete;
 
     [[nodiscard]] bool started() const noexcept { return pid_ > 0; }
+    [[nodiscard]] pid_t pid() const noexcept { return pid_; }
     [[nodiscard]] int spawnError() const noexcept { return spawnError_; }
     // Waits for the process to end by itself, or kills its group at `deadline`;
     // returns the wait status, with the process's own usage in `usage`.

@@ -9,16 +9,7 @@
 # find neither error nor warning in the package. The installed program runs
 # behind WRAPPER, the command that runs this build's programs, if any.
 # SCRATCH is removed when the script ends, pass or fail.
-cmake_minimum_required(VERSION 3.20)
-include(${CMAKE_CURRENT_LIST_DIR}/scratch_folder.cmake)
-
-function(run)
-  execute_process(COMMAND ${ARGV} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-  if(NOT status STREQUAL "0")
-    fail("${ARGV} failed (${status}):\n${output}")
-  endif()
-  set(output "${output}" PARENT_SCOPE)
-endfunction()
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 
 if(PACKAGE)
   run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
@@ -50,14 +41,8 @@ foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/
   endif()
 endforeach()
 
-execute_process(
-  COMMAND ${CMAKE_COMMAND} "-DWRAPPER=${WRAPPER}" -DPROGRAM=${prefix}/bin/procesori
-    -DINPUT=${SESSION}.in -DEXPECTED=${SESSION}.out -DSCRATCH=${SCRATCH}/session
-    -P ${CMAKE_CURRENT_LIST_DIR}/run_session.cmake
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status STREQUAL "0")
-  fail("the installed program failed its session:\n${output}")
-endif()
+run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${WRAPPER} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+  WHO "the installed program")
 
 if(MAN)
   # man falls back to the English page when it finds none for the language
@@ -80,7 +65,7 @@ if(MAN)
     # system's manuals. (man's -M would do so too, but then looks in no
     # language's folder.)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man MANWIDTH=80 LANG=C.UTF-8 LC_ALL=C.UTF-8
+      COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -E env MANPATH=${prefix}/share/man MANWIDTH=80 LANG=C.UTF-8 LC_ALL=C.UTF-8
         ${MAN} -L ${language} -P cat procesori
       RESULT_VARIABLE status OUTPUT_VARIABLE page ERROR_VARIABLE errors)
     if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")

@@ -1,0 +1,265 @@
+// SPDX-License-Identifier: MIT
+// The launcher's own promises, which every test that starts a program
+// relies on: output stops at its bound, nothing a program started outlives
+// it, and no program outlives what started it, however that ends.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/types.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "launcher.h"
+
+namespace {
+
+using launch::Launch;
+using launch::Outcome;
+
+TEST(Launcher, OutputWithoutEndStopsAtItsBound)
+{
+    // `yes` writes without end, as a broken program might.
+    Launch launch;
+    launch.program = "/usr/bin/yes";
+    launch.throughEmulator = false;
+    launch.input = launch::Stream::closed;
+    launch.outputLimit = 1 << 16;
+    launch.timeout = std::chrono::milliseconds(10'000);
+    const Outcome outcome = run(launch);
+    EXPECT_TRUE(outcome.outputLimitReached);
+    EXPECT_FALSE(outcome.exited);
+    EXPECT_EQ(outcome.out.size(), launch.outputLimit);
+    EXPECT_LT(outcome.seconds, 5.0);
+}
+
+// Whether process `pid` is gone: ended, and reaped or at least a zombie.
+bool gone(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line)) {
+        return true;
+    }
+    const std::size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") Z") == 0;
+}
+
+// Whether process `pid` is gone within a few seconds: a process left
+// behind is reaped by init, which takes its time. One still running is
+// killed, as a broken launcher left it: not for long.
+bool goneSoon(pid_t pid)
+{
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!gone(pid) && std::chrono::steady_clock::now() < patience) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (gone(pid)) {
+        return true;
+    }
+    kill(pid, SIGKILL);
+    return false;
+}
+
+TEST(Launcher, NothingTheProgramStartedOutlivesIt)
+{
+    // Each script starts a `sleep` that would outlast the test by far and
+    // writes down its process id.
+    struct Case {
+        const char* name;
+        const char* script;
+        bool exits;  // by itself, as seen by the test
+    };
+    const Case cases[] = {
+        {"stopped at its time limit", "sleep 300 &\necho $! >\"$1\"\nexec sleep 300\n", false},
+        {"ended, its child holding the output open", "sleep 300 &\necho $! >\"$1\"\n", false},
+        {"ended, its child away from the output", "sleep 300 </dev/null >/dev/null 2>&1 &\necho $! >\"$1\"\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const launch::ScratchFolder scratch;
+        const std::string pidFile = (scratch.path() / "pid").string();
+        // Launch passes no arguments, so the script sets its own.
+        const std::string program =
+            scratch.write("program", std::string("#!/bin/sh\nset -- '") + pidFile + "'\n" + c.script);
+        std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+        Launch launch;
+        launch.program = program.c_str();
+        launch.throughEmulator = false;
+        launch.input = launch::Stream::closed;
+        launch.timeout = std::chrono::milliseconds(1'000 * test_config::timeScale);
+        const Outcome outcome = run(launch);
+        EXPECT_EQ(outcome.exited, c.exits);
+
+        pid_t started = 0;
+        std::ifstream(pidFile) >> started;
+        ASSERT_GT(started, 0) << "the script wrote no process id";
+        EXPECT_TRUE(goneSoon(started)) << "process " << started << " was still running";
+    }
+}
+
+// ---- what started a program may end any way: the program ends with it ----
+
+// Set for the looping program: the file it writes its process id to. Set
+// for this test program, it tells the test below to play the test that is
+// stopped from outside while its program runs.
+constexpr const char* loopingPidFile = "PROCESORI_LOOPING_PID_FILE";
+
+// What starts a program of this build: this test program through the
+// launcher, the model, or the session script under CMake. Each is started
+// here with the looping program as its program.
+struct Starter {
+    const char* name;
+    std::vector<std::string> (*command)(const launch::ScratchFolder& scratch);
+    std::vector<int> endings;  // the signals that end it while its program runs
+};
+
+std::vector<std::string> emulatorWords()
+{
+    std::vector<std::string> words;
+    for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
+        words.emplace_back(*word);
+    }
+    return words;
+}
+
+std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolder&)
+{
+    const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::vector<std::string> command = launch::commandFor(test_config::testProgram);
+    command.push_back(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name());
+    return command;
+}
+
+std::vector<std::string> theModel(const launch::ScratchFolder&)
+{
+    std::vector<std::string> command = {
+        test_config::python, test_config::model, test_config::loopingProgram, "1", "1", "--seconds", "600"};
+    if (test_config::emulator[0] != nullptr) {
+        command.emplace_back("--emulator");
+        for (std::string& word : emulatorWords()) {
+            command.push_back(std::move(word));
+        }
+    }
+    return command;
+}
+
+std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
+{
+    std::string wrapper;
+    for (const std::string& word : emulatorWords()) {
+        wrapper += (wrapper.empty() ? "" : ";") + word;
+    }
+    return {test_config::cmake,
+            std::string("-DPROGRAM=") + test_config::loopingProgram,
+            "-DWRAPPER=" + wrapper,
+            "-DINPUT=/dev/null",
+            "-DEXPECTED=/dev/null",
+            "-DSECONDS=600",
+            "-DSCRATCH=" + (scratch.path() / "session").string(),
+            "-P",
+            test_config::sessionScript};
+}
+
+// Whether process `pid`, a child of this one, has ended by `deadline`; it
+// is left unreaped, and its group alive, for the caller to look at.
+bool endsBy(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status)
+{
+    for (;;) {
+        siginfo_t info{};
+        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
+            status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+            return true;
+        }
+        if (std::chrono::steady_clock::now() > deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
+
+TEST(Launcher, NoProgramOutlivesWhatStartedIt)
+{
+    if (const char* pidFile = std::getenv(loopingPidFile)) {
+        // The stopped test: its program runs until this process is stopped.
+        Launch launch;
+        launch.program = test_config::loopingProgram;
+        launch.input = launch::Stream::closed;
+        launch.environment = {std::string(loopingPidFile) + "=" + pidFile};
+        launch.timeout = std::chrono::milliseconds(60'000 * launch::slowdown);
+        run(launch);
+        FAIL() << "the looping program was not stopped";
+    }
+    const Starter starters[] = {
+        {"this test program", thisTestPlayingTheStoppedOne, {SIGINT, SIGKILL}},
+        {"the model", theModel, {SIGINT, SIGKILL}},
+        // CMake waits for its program on SIGINT and SIGTERM; Ctrl-C reaches
+        // that program as well, being in its group.
+        {"the session script", theSessionScript, {SIGKILL}},
+    };
+    for (const Starter& starter : starters) {
+        if (starter.command == theModel && *test_config::python == '\0') {
+            std::printf("not tried with the model: no Python 3 (Debian package python3)\n");
+            continue;
+        }
+        for (const int ending : starter.endings) {
+            SCOPED_TRACE(std::string(starter.name) + " ended by " + strsignal(ending));
+            const launch::ScratchFolder scratch;
+            const std::string pidFile = (scratch.path() / "pid").string();
+            const std::string log = (scratch.path() / "log").string();
+            std::vector<std::string> command = starter.command(scratch);
+            const std::vector<char*> arguments = launch::pointersTo(command);
+            std::vector<std::string> environmentText = {"PATH=/usr/bin:/bin",
+                                                        std::string(loopingPidFile) + "=" + pidFile};
+            const std::vector<char*> environment = launch::pointersTo(environmentText);
+            posix_spawn_file_actions_t actions;
+            posix_spawn_file_actions_init(&actions);
+            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT, 0600);
+            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+            const launch::Child started(arguments.data(), actions, environment.data());
+            posix_spawn_file_actions_destroy(&actions);
+            ASSERT_TRUE(started.started()) << std::strerror(started.spawnError());
+            const auto logText = [&log] {
+                std::ostringstream text;
+                text << std::ifstream(log).rdbuf();
+                return text.str().substr(0, 4000);
+            };
+
+            // Its program runs once it has written its process id.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * launch::slowdown);
+            pid_t program = 0;
+            int status = -1;
+            while (!(std::ifstream(pidFile) >> program) && !endsBy(started.pid(), {}, status) &&
+                   std::chrono::steady_clock::now() < deadline) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            ASSERT_GT(program, 0) << "the looping program did not start; its starter wrote:\n" << logText();
+            ASSERT_FALSE(gone(program));
+
+            // Only the starter is signalled, not its group, as anything
+            // that ends it would; it is not reaped before the program is
+            // looked at, so that nothing else kills the program meanwhile.
+            ASSERT_EQ(kill(started.pid(), ending), 0);
+            EXPECT_TRUE(endsBy(started.pid(), deadline, status)) << "the starter did not end";
+            EXPECT_TRUE(goneSoon(program))
+                << "the looping program, process " << program
+                << ", was still running after its starter ended with status " << status << "; the starter wrote:\n"
+                << logText();
+        }
+    }
+}
+
+}  // namespace

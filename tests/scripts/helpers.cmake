@@ -1,0 +1,100 @@
+# SPDX-License-Identifier: MIT
+# Included by the test scripts that CMake runs with -P. It makes SCRATCH,
+# the script's folder of its own, anew; the tools the script runs keep
+# their temporary files there too (lintian, for one, leaves a file behind
+# in the temporary folder on every run). A script that passes removes the
+# folder itself at its end; fail() removes it before failing, so that
+# nothing is left behind, pass or fail.
+#
+# Every program a script starts gets SIGKILL when the script's process
+# ends, however it ends (setpriv's parent-death signal, which lasts through
+# exec): a script stopped by Ctrl-C or by CTest's time limit leaves nothing
+# running.
+cmake_minimum_required(VERSION 3.20)
+if(NOT SCRATCH)
+  message(FATAL_ERROR "a test script needs SCRATCH, a folder of its own")
+endif()
+find_program(SETPRIV setpriv REQUIRED)
+find_program(PRLIMIT prlimit REQUIRED)
+set(dies_with_the_script ${SETPRIV} --pdeathsig KILL)
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/tmp)
+set(ENV{TMPDIR} ${SCRATCH}/tmp)
+
+# fail(TEXT): removes SCRATCH and fails with TEXT.
+function(fail text)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
+# skipped(TEXT): removes SCRATCH and says that the test is skipped, and why;
+# the script returns after it.
+function(skipped text)
+  file(REMOVE_RECURSE ${SCRATCH})
+  message("skipped: ${text}")
+endfunction()
+
+# run(COMMAND...): runs the command and fails unless its status is 0; its
+# standard output and error, together, are left in `output`.
+function(run)
+  execute_process(COMMAND ${dies_with_the_script} ${ARGV}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    fail("${ARGV} failed (${status}):\n${output}")
+  endif()
+  set(output "${output}" PARENT_SCOPE)
+endfunction()
+
+# run_session(PROGRAM path INPUT file EXPECTED file [WRAPPER command...]
+#             [CRLF bool] [LIMIT bytes] [SECONDS s] [WHO text])
+# Runs PROGRAM, behind the WRAPPER command that runs this build's programs
+# if there is one, with INPUT as its standard input, and fails unless it
+# exits with status 0 and its standard output equals EXPECTED byte for
+# byte. With CRLF true every line of EXPECTED is expected to end in CR LF
+# instead of LF; what the program wrote is compared as it is. Its output
+# goes to a file in SCRATCH, which may grow to LIMIT bytes (1 MiB; prlimit
+# stops the program there), and the program may run for SECONDS (10).
+# WHO names the program in a failure's first line ("the program").
+function(run_session)
+  cmake_parse_arguments(PARSE_ARGV 0 session "" "PROGRAM;INPUT;EXPECTED;CRLF;LIMIT;SECONDS;WHO" "WRAPPER")
+  if(NOT session_LIMIT)
+    set(session_LIMIT 1048576)
+  endif()
+  if(NOT session_SECONDS)
+    set(session_SECONDS 10)
+  endif()
+  if(NOT session_WHO)
+    set(session_WHO "the program")
+  endif()
+  set(actual ${SCRATCH}/session_output)
+  execute_process(
+    COMMAND ${dies_with_the_script} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
+    INPUT_FILE ${session_INPUT}
+    OUTPUT_FILE ${actual}
+    RESULT_VARIABLE status
+    TIMEOUT ${session_SECONDS})
+
+  # Compared as hexadecimal digits, two per byte, so that every byte counts.
+  file(SIZE ${actual} size)
+  file(READ ${session_EXPECTED} expected HEX)
+  file(READ ${actual} output HEX)
+  if(session_CRLF)
+    string(REGEX REPLACE "(..)" "\\1 " expected "${expected}")
+    string(REPLACE "0a " "0d0a" expected "${expected}")
+    string(REPLACE " " "" expected "${expected}")
+  endif()
+  set(problem "")
+  if(size GREATER_EQUAL session_LIMIT)
+    set(problem "the output reached its bound of ${session_LIMIT} bytes and the program was stopped")
+  elseif(NOT status STREQUAL "0")
+    set(problem "exit status ${status}, expected 0 (time allowed: ${session_SECONDS} s)")
+  elseif(NOT expected STREQUAL output)
+    execute_process(COMMAND diff -u --strip-trailing-cr ${session_EXPECTED} ${actual} OUTPUT_VARIABLE difference)
+    string(SUBSTRING "${difference}" 0 8000 difference)
+    set(problem "output differs from ${session_EXPECTED} (line ends: CRLF=${session_CRLF}):\n${difference}")
+  endif()
+  if(problem)
+    fail("${session_WHO} failed its session ${session_INPUT}: ${problem}")
+  endif()
+  file(REMOVE ${actual})
+endfunction()

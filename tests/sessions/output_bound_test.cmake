@@ -1,0 +1,22 @@
+# SPDX-License-Identifier: MIT
+# A session whose program writes without end (`yes`, standing in for a
+# broken build) must stop at its output bound, fail with a message saying
+# so, and leave nothing behind in its scratch folder.
+include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
+set(session_scratch ${SCRATCH}/session)
+execute_process(
+  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DPROGRAM=${YES} -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DSCRATCH=${session_scratch}
+    -DLIMIT=65536 -P ${CMAKE_CURRENT_LIST_DIR}/session_test.cmake
+  RESULT_VARIABLE status
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE output)
+# CMake folds the message's lines where it likes.
+string(REGEX REPLACE "[ \n]+" " " words "${output}")
+if(status STREQUAL "0" OR NOT words MATCHES "reached its bound of 65536 bytes")
+  fail("the session did not stop at its bound (${status}):\n${output}")
+endif()
+if(EXISTS ${session_scratch})
+  fail("the session left ${session_scratch} behind")
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
+message(STATUS "stopped at the bound, nothing left behind")

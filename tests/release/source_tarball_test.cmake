@@ -28,7 +28,7 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 foreach(needed CMakeLists.txt CMakePresets.json LICENSE README.md src/main.cpp tests/CMakeLists.txt
-    doc/procesori.1 doc/sr/procesori.1 packaging/debian/changelog)
+    doc/procesori.1 doc/sr/procesori.1 doc/sr@latin/procesori.1 packaging/debian/changelog)
   if(NOT listing MATCHES "${top}/${needed}\n")
     fail("the source release lacks ${needed}")
   endif()

@@ -87,12 +87,9 @@ TEST(FailingOutput, TheDialogueEndsBeforeItsNextChoiceAndWritesNothingMore)
         in.tie(&out);
         runConsole(in, out);
 
-        std::ostringstream whole;
-        std::istringstream sameInput(c.input);
-        runConsole(sameInput, whole);
         const std::size_t firstLine = dialogue::menu.find('\n') + 1;
         const std::size_t written = c.flushFails ? firstLine : c.room;
-        EXPECT_EQ(output.taken, whole.str().substr(0, written));
+        EXPECT_EQ(output.taken, dialogue::outputFor(c.input).substr(0, written));
         EXPECT_EQ(output.putsAfterFailure, 0U);
         EXPECT_TRUE(out.bad());
         const std::string rest{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};

@@ -13,7 +13,6 @@
 
 #include "dialogue_texts.h"
 #include "launcher.h"
-#include "menu.h"
 
 namespace {
 
@@ -293,16 +292,6 @@ TEST(HostileInput, RandomBytesWithNulAndHighBytesNeverBreakTheProgram)
     }
 }
 
-// The dialogue on the same bytes through string streams, in this process:
-// what the program must write when they are its standard input.
-std::string dialogueOutput(const std::string& input)
-{
-    std::istringstream in(input);
-    std::ostringstream out;
-    runConsole(in, out);
-    return out.str();
-}
-
 TEST(HostileInput, InputEndingAtAnyByteGivesTheWholeDialogueUpToThere)
 {
     const launch::ScratchFolder scratch;
@@ -329,7 +318,7 @@ TEST(HostileInput, InputEndingAtAnyByteGivesTheWholeDialogueUpToThere)
         launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
         const Outcome outcome = run(launch);
         expectCleanExit(outcome);
-        EXPECT_EQ(outcome.out, dialogueOutput(input));
+        EXPECT_EQ(outcome.out, dialogue::outputFor(input));
     }
 }
 

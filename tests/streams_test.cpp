@@ -16,7 +16,6 @@
 #include <csignal>
 #include <cstddef>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <thread>
 #include <utility>
@@ -24,7 +23,6 @@
 
 #include "dialogue_texts.h"
 #include "launcher.h"
-#include "menu.h"
 
 namespace {
 
@@ -157,15 +155,6 @@ std::string readAll(int fd, Clock::time_point deadline, std::size_t limit = std:
     }
 }
 
-// What the dialogue writes for `input`, through string streams in this process.
-std::string dialogueFor(const std::string& input)
-{
-    std::istringstream in(input);
-    std::ostringstream out;
-    runConsole(in, out);
-    return out.str();
-}
-
 // ---- output that nobody can read ----
 
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
@@ -241,7 +230,7 @@ TEST(NonBlockingStreams, InputArrivingInPiecesGivesTheWholeDialogue)
     for (const std::string& piece : pieces) {
         whole += piece;
     }
-    const std::string expected = dialogueFor(whole);
+    const std::string expected = dialogue::outputFor(whole);
     ASSERT_NE(expected.find("Naziv procesora: Athlon"), std::string::npos);
     const milliseconds pause(250);
 
@@ -282,7 +271,7 @@ TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
         session += "b\n";
     }
     session += "e\n";
-    const std::string expected = dialogueFor(session);
+    const std::string expected = dialogue::outputFor(session);
     ASSERT_GT(expected.size(), std::size_t{4} << 16);
     const std::string inputPath = scratch.write("session", session);
     const milliseconds readerWaits(1'000);

@@ -1,8 +1,12 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The dialogue's fixed output, as the end-to-end tests expect it.
+// The dialogue's fixed output, as the end-to-end tests expect it, and the
+// whole output of a session as the dialogue itself writes it.
+#include <sstream>
 #include <string>
+
+#include "menu.h"
 
 namespace dialogue {
 
@@ -20,5 +24,15 @@ inline const std::string recordPrompts =
     "Unesite ime\n"
     "Unesite brzinu\n"
     "Unesite cenu (ceo ili decimalan broj)\n";
+
+// The dialogue on `input` through string streams, in this process: what
+// the program must write when those bytes are its standard input.
+inline std::string outputFor(const std::string& input)
+{
+    std::istringstream in(input);
+    std::ostringstream out;
+    runConsole(in, out);
+    return out.str();
+}
 
 }  // namespace dialogue

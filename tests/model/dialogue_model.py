@@ -14,12 +14,12 @@ output; past either, the program is killed and the session counts as a
 mismatch.
 """
 import argparse
-import ctypes
 import difflib
 import os
 import random
 import re
 import selectors
+import shutil
 import signal
 import struct
 import subprocess
@@ -198,25 +198,20 @@ def random_session(rng):
     return text.encode("latin1")
 
 
-PR_SET_PDEATHSIG = 1
-prctl = ctypes.CDLL(None, use_errno=True).prctl
-
-
-def dying_with_this_process(parent=os.getpid()):
-    """Run in a new process before it becomes the program: the program gets
-    SIGKILL when this process ends, however it ends (Ctrl-C, a time limit's
-    SIGKILL), its emulator or wine included, as the signal lasts through
-    exec. Should this process have ended already, the new one ends too."""
-    if prctl(PR_SET_PDEATHSIG, int(signal.SIGKILL), 0, 0, 0) != 0 or os.getppid() != parent:
-        os._exit(127)
+# setpriv (util-linux) starts the program so that it gets SIGKILL when this
+# process ends, however it ends (Ctrl-C, a time limit's SIGKILL), its
+# emulator or wine included, as the signal lasts through exec. Python's own
+# way, a preexec_fn, would fork the interpreter for every session, at twice
+# the cost.
+DYING_WITH_THIS_PROCESS = [shutil.which("setpriv") or "/usr/bin/setpriv", "--pdeathsig", "KILL"]
 
 
 def run_bounded(command, data, limit, seconds):
     """Runs command with data as its standard input; returns its exit status
     (None when it was killed) and at most limit bytes of its output."""
     # A session of its own, so that stopping it stops all it started.
-    process = subprocess.Popen(command, stdin=subprocess.PIPE, stdout=subprocess.PIPE, bufsize=0,
-                               start_new_session=True, preexec_fn=dying_with_this_process)
+    process = subprocess.Popen(DYING_WITH_THIS_PROCESS + list(command), stdin=subprocess.PIPE,
+                               stdout=subprocess.PIPE, bufsize=0, start_new_session=True)
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
     if data:

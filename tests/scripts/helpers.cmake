@@ -17,6 +17,15 @@ endif()
 find_program(SETPRIV setpriv REQUIRED)
 find_program(PRLIMIT prlimit REQUIRED)
 set(dies_with_the_script ${SETPRIV} --pdeathsig KILL)
+# A program under test keeps the test run's own temporary folder, not the
+# script's: wine finds its server through it, the one that wine.start has
+# started, where a server of its own would cost seconds per run. env execs
+# its command, so the parent-death signal reaches the program.
+if(DEFINED ENV{TMPDIR})
+  set(program_under_test ${dies_with_the_script} env TMPDIR=$ENV{TMPDIR})
+else()
+  set(program_under_test ${dies_with_the_script} env -u TMPDIR)
+endif()
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/tmp)
 set(ENV{TMPDIR} ${SCRATCH}/tmp)
@@ -68,7 +77,7 @@ function(run_session)
   endif()
   set(actual ${SCRATCH}/session_output)
   execute_process(
-    COMMAND ${dies_with_the_script} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
+    COMMAND ${program_under_test} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
     INPUT_FILE ${session_INPUT}
     OUTPUT_FILE ${actual}
     RESULT_VARIABLE status

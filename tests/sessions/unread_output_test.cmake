@@ -11,7 +11,7 @@ find_program(HEAD head REQUIRED)
 find_program(SH sh REQUIRED)
 math(EXPR run_seconds "${SECONDS} / 3")
 set(endless_input ${dies_with_the_script} ${YES} b)
-set(program ${dies_with_the_script} ${WRAPPER} ${PROGRAM})
+set(program ${program_under_test} ${WRAPPER} ${PROGRAM})
 foreach(output "a pipe whose reader leaves after 10 bytes" "/dev/full" "a closed standard output")
   if(output STREQUAL "/dev/full")
     execute_process(COMMAND ${endless_input} COMMAND ${program}

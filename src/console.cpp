@@ -190,7 +190,8 @@ bool isBlank(int c) noexcept
 
 void writeWholeLine(std::ostream& out, std::string_view line)
 {
-    // A stream without a buffer is bad from the start.
+    // Once the output has failed, nobody reads what follows. (A stream
+    // without a buffer is bad from the start.)
     if (!out.good()) {
         return;
     }

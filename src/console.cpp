@@ -46,19 +46,23 @@ private:
     int current_;
 };
 
-// Starts a read: gives up at once on a stream that is not good, flushes
-// the tied output so that a prompt is visible before the program waits,
-// and skips white space. Returns the input positioned at the item's first
-// character, or nullptr, with the stream failed, when no item is left.
+// Starts a read: gives up at once on a stream that is not good, or whose
+// tied output has failed for good (nobody would see the prompt it answers),
+// flushes the tied output so that a prompt is visible before the program
+// waits, and skips white space. Returns the input positioned at the item's
+// first character, or nullptr, with the stream failed, when no item is left.
 std::streambuf* beginRead(std::istream& in)
 {
-    if (!in.good()) {
+    std::ostream* const tied = in.tie();
+    // A stream without a buffer is bad from the start, so a tied stream
+    // that passes has one.
+    if (!in.good() || (tied != nullptr && tied->bad())) {
         in.setstate(std::ios_base::failbit);
         return nullptr;
     }
     // Straight to the tied stream's buffer, as writeWholeLine writes: its
     // sentry and state would only add work.
-    if (std::ostream* tied = in.tie(); tied != nullptr && tied->rdbuf() != nullptr) {
+    if (tied != nullptr) {
         tied->rdbuf()->pubsync();
     }
     std::streambuf* input = in.rdbuf();

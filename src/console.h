@@ -8,9 +8,10 @@
 // that cannot continue the item pending. No locale is involved anywhere.
 //
 // A read fails by setting failbit on the stream and storing nothing; while
-// the stream is not good (failed, or at end of input), every read fails at
-// once without touching the input. Reading up to the end of input sets
-// eofbit, as the standard extractors do.
+// the stream is not good (failed, or at end of input), or the output tied to
+// it has failed for good (it is bad), every read fails at once without
+// touching the input: nobody would see the prompt that the read answers.
+// Reading up to the end of input sets eofbit, as the standard extractors do.
 
 #include <cstddef>
 #include <cstdint>

@@ -26,27 +26,28 @@ bool wouldBlock() noexcept
     return errno == EAGAIN;
 }
 
-// Sleeps until `fd` is ready for `events`, or reports that it never will
-// (hung up, or in error), which the retried call then tells as it fails.
-// Should poll itself fail, the retried call tells as well.
-void waitUntilReady(int fd, short events) noexcept
+// Sleeps until `fd` is ready for `events`, or until it never will be (hung
+// up, or in error), which the retried call then tells as it fails. Returns
+// false when poll itself fails (no memory, or no more descriptors allowed):
+// the stream can then be waited on no longer, and retrying at once would
+// only spin, so it counts as ended or failed for good.
+bool waitUntilReady(int fd, short events) noexcept
 {
     pollfd stream{fd, events, 0};
-    static_cast<void>(::poll(&stream, 1, -1));
+    return ::poll(&stream, 1, -1) > 0;
 }
 
 }  // namespace
 
 StandardInput::StandardInput() noexcept = default;
 
-// The program installs no signal handler, so neither read(2) nor write(2)
-// is ever interrupted (EINTR): a failure other than "not ready yet" is the
-// stream's end.
+// The program installs no signal handler, so neither read(2), write(2) nor
+// poll(2) is ever interrupted (EINTR): a failure other than "not ready yet"
+// is the stream's end.
 StandardInput::int_type StandardInput::underflow()
 {
     ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-    while (got < 0 && wouldBlock()) {
-        waitUntilReady(STDIN_FILENO, POLLIN);
+    while (got < 0 && wouldBlock() && waitUntilReady(STDIN_FILENO, POLLIN)) {
         got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
     }
     if (got <= 0) {
@@ -56,13 +57,15 @@ StandardInput::int_type StandardInput::underflow()
     return traits_type::to_int_type(buffer_[0]);
 }
 
-// A reader that goes away is a write error like any other, such as a full
-// disk: the write fails with EPIPE instead of the signal ending the program,
-// whose exit status is always 0.
+// A reader that goes away, or a file that reaches its size limit, is a
+// write error like any other, such as a full disk: the write fails with
+// EPIPE or EFBIG instead of the signal ending the program (SIGXFSZ with a
+// core dump), whose exit status is always 0.
 StandardOutput::StandardOutput() noexcept
 {
-    // It can fail only for a signal number that does not exist.
+    // Either can fail only for a signal number that does not exist.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
+    static_cast<void>(std::signal(SIGXFSZ, SIG_IGN));
 }
 
 // Returns fewer bytes than `count` only when the output has failed for good.
@@ -71,8 +74,7 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
     std::streamsize written = 0;
     while (written < count) {
         const ssize_t result = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
-        if (result < 0 && wouldBlock()) {
-            waitUntilReady(STDOUT_FILENO, POLLOUT);
+        if (result < 0 && wouldBlock() && waitUntilReady(STDOUT_FILENO, POLLOUT)) {
             continue;
         }
         if (result <= 0) {

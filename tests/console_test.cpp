@@ -298,22 +298,41 @@ INSTANTIATE_TEST_SUITE_P(
                       WordCase{letters(100'000) + "\n800", true, letters(255), "\n800", false}));
 // clang-format on
 
-TEST(Reads, FailAtOnceWithoutReadingWhileTheStreamIsFailed)
+TEST(Reads, FailAtOnceWithoutReadingWhileTheStreamIsFailedOrItsOutputHas)
 {
-    std::istringstream in("x 12 3.5 name c");
-    std::int32_t speed = 5;
-    ASSERT_FALSE(console::readInt32(in, speed));
-    float price = 6.0F;
-    char word[256] = "old";
-    char choice = '?';
-    EXPECT_FALSE(console::readPrice(in, price));
-    EXPECT_FALSE(console::readWord(in, word));
-    EXPECT_FALSE(console::readChoice(in, choice));
-    EXPECT_EQ(speed, 5);
-    EXPECT_EQ(price, 6.0F);
-    EXPECT_STREQ(word, "");
-    EXPECT_EQ(choice, '?');
-    EXPECT_EQ(after(in).pending, "x 12 3.5 name c");
+    // Why no read may take anything, where each would succeed otherwise:
+    // the input failed at an earlier number, or the output tied to it,
+    // where the prompts go, has failed for good; an output without a
+    // buffer has never been able to take a prompt.
+    enum class Blocked { inputFailed, tiedOutputFailed, tiedOutputWithoutBuffer };
+    for (const Blocked blocked : {Blocked::inputFailed, Blocked::tiedOutputFailed, Blocked::tiedOutputWithoutBuffer}) {
+        SCOPED_TRACE(static_cast<int>(blocked));
+        std::istringstream in("x 12 3.5 name");
+        std::ostringstream prompts;
+        std::ostream noBuffer(nullptr);
+        if (blocked == Blocked::inputFailed) {
+            in.setstate(std::ios_base::failbit);
+        } else if (blocked == Blocked::tiedOutputFailed) {
+            prompts.setstate(std::ios_base::badbit);
+            in.tie(&prompts);
+        } else {
+            in.tie(&noBuffer);
+        }
+        char choice = '?';
+        std::int32_t speed = 5;
+        float price = 6.0F;
+        char word[256] = "old";
+        EXPECT_FALSE(console::readChoice(in, choice));
+        EXPECT_FALSE(console::readInt32(in, speed));
+        EXPECT_FALSE(console::readPrice(in, price));
+        EXPECT_FALSE(console::readWord(in, word));
+        EXPECT_EQ(choice, '?');
+        EXPECT_EQ(speed, 5);
+        EXPECT_EQ(price, 6.0F);
+        EXPECT_STREQ(word, "");
+        EXPECT_TRUE(in.fail());
+        EXPECT_EQ(after(in).pending, "x 12 3.5 name");
+    }
 }
 
 TEST(Reads, NumberEndingTheInputIsStoredAndEveryReadAfterItFails)
@@ -345,17 +364,13 @@ TEST(Reads, NumberEndingTheInputIsStoredAndEveryReadAfterItFails)
     }
 }
 
-TEST(Streams, WithoutABufferNothingIsWrittenOrFlushed)
+TEST(Streams, WithoutABufferNothingIsWritten)
 {
-    // An ostream may have no buffer at all: writing a line, or flushing it
-    // as the tied stream before a read, must leave it alone.
+    // An ostream may have no buffer at all: writing a line to it must leave
+    // it alone, and it stays bad.
     std::ostream noBuffer(nullptr);
     console::writeLine(noBuffer, "Unesite ime");
-    std::istringstream in("x");
-    in.tie(&noBuffer);
-    char choice = '?';
-    EXPECT_TRUE(console::readChoice(in, choice));
-    EXPECT_EQ(choice, 'x');
+    EXPECT_TRUE(noBuffer.bad());
 }
 
 TEST(ReadChoice, TakesOneCharacterAfterBlanks)

@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: MIT
 // The dialogue on an output that fails: once a line cannot be written,
-// nothing more is written and no further choice is read, so a dialogue
-// that nobody can read does not go on for as long as its input lasts.
+// nothing more is written and nothing more is read, not even the rest of
+// the action in progress, so a dialogue that nobody can read does not go on
+// for as long as its input lasts, nor waits for answers to prompts that
+// nobody saw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <sstream>
 #include <streambuf>
 #include <string>
+#include <string_view>
 
 #include "dialogue_texts.h"
 #include "menu.h"
@@ -61,8 +64,14 @@ std::string repeated(const std::string& text, int times)
 TEST(FailingOutput, TheDialogueEndsBeforeItsNextChoiceAndWritesNothingMore)
 {
     const std::string listings = repeated("b\n", 1000);
-    const std::string records = repeated("a P4 800 199.5\n", 1000);
+    const std::string recordLine = "a P4 800 199.5\n";
+    const std::string records = repeated(recordLine, 1000);
+    const std::string deletions = repeated(recordLine + "c 1\n", 500);
     const std::size_t menuSize = dialogue::menu.size();
+    const std::size_t nameLine = std::string_view("Unesite ime\n").size();
+    const std::size_t speedLine = std::string_view("Unesite brzinu\n").size();
+    // A whole first pass that adds a record, its empty line included.
+    const std::size_t recordDialogue = menuSize + dialogue::recordPrompts.size() + 1;
     struct Case {
         const char* name;
         const std::string& input;
@@ -75,8 +84,14 @@ TEST(FailingOutput, TheDialogueEndsBeforeItsNextChoiceAndWritesNothingMore)
         {"the first menu cut short", listings, 10, false, 0},
         {"the second menu cut short, after one listing", listings, menuSize + 1 + 10, false, 1},
         {"the empty line after an action", listings, menuSize, false, 1},
-        // The record whose prompts fail is still read whole.
-        {"the record's prompts cut short: the record is finished", records, menuSize + 5, false, 14},
+        // Once a prompt fails, the action reads nothing more: the record
+        // keeps the fields read so far, and no ordinal is taken.
+        {"the name's prompt cut short: nothing of the record is read", records, menuSize + 5, false, 1},
+        {"the speed's prompt cut short: the name alone is read", records, menuSize + nameLine + 5, false, 4},
+        {"the price's prompt cut short: name and speed are read", records, menuSize + nameLine + speedLine + 5, false,
+         8},
+        {"the ordinal's prompt cut short: no ordinal is read", deletions, recordDialogue + menuSize + 5, false,
+         recordLine.size() + 1},
         {"every write taken but no flush succeeds", listings, listings.size() * 100, true, 0},
     };
     for (const Case& c : cases) {

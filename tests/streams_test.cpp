@@ -5,22 +5,28 @@
 // of input nor loses a byte.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <spawn.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstddef>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "console_streams.h"
 #include "dialogue_texts.h"
 #include "launcher.h"
 
@@ -30,17 +36,29 @@ using Clock = std::chrono::steady_clock;
 using launch::slowdown;
 using std::chrono::milliseconds;
 
-// A pipe whose ends are closed with it, or before by hand.
-class Pipe {
+// A one-way channel whose ends are closed with it, or before by hand: a
+// pipe, or a connected pair of loopback TCP sockets whose buffers are as
+// small as the kernel allows. A pipe takes a short line whole or not at
+// all; such a socket takes part of a line when it has room for part only.
+enum class ChannelKind { pipe, loopbackSocket };
+
+class Channel {
 public:
-    Pipe() { EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0); }
-    ~Pipe()
+    explicit Channel(ChannelKind kind = ChannelKind::pipe)
+    {
+        if (kind == ChannelKind::pipe) {
+            EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0);
+        } else {
+            connectSockets();
+        }
+    }
+    ~Channel()
     {
         closeReadEnd();
         closeWriteEnd();
     }
-    Pipe(const Pipe&) = delete;
-    Pipe& operator=(const Pipe&) = delete;
+    Channel(const Channel&) = delete;
+    Channel& operator=(const Channel&) = delete;
 
     [[nodiscard]] int readEnd() const noexcept { return ends_[0]; }
     [[nodiscard]] int writeEnd() const noexcept { return ends_[1]; }
@@ -54,6 +72,33 @@ private:
             close(end);
             end = -1;
         }
+    }
+    void connectSockets()
+    {
+        const int smallest = 1;  // the kernel raises it to its minimum
+        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        ASSERT_GE(listener, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        auto* const generic = reinterpret_cast<sockaddr*>(&address);
+        // The accepted socket takes its receive buffer from the listener.
+        const bool listening = setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest) == 0 &&
+                               bind(listener, generic, sizeof address) == 0 && listen(listener, 1) == 0 &&
+                               getsockname(listener, generic, &length) == 0;
+        ends_[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        const bool connected = listening && ends_[1] >= 0 &&
+                               setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) == 0 &&
+                               connect(ends_[1], generic, sizeof address) == 0;
+        if (connected) {
+            ends_[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
+        }
+        close(listener);
+        ASSERT_TRUE(connected && ends_[0] >= 0) << "no loopback connection";
+        // Only the program writes, only the test reads.
+        shutdown(ends_[0], SHUT_WR);
+        shutdown(ends_[1], SHUT_RD);
     }
     int ends_[2] = {-1, -1};
 };
@@ -87,7 +132,7 @@ struct Streams {
 // standard error at /dev/null.
 class Started {
 public:
-    Started(std::vector<std::string> command, Streams streams)
+    Started(std::vector<std::string> command, Streams streams, std::vector<std::string> environmentText = {})
     {
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
@@ -99,7 +144,7 @@ public:
             }
         }
         posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        std::vector<std::string> environmentText{"PATH=/usr/bin:/bin"};
+        environmentText.emplace_back("PATH=/usr/bin:/bin");
         const std::vector<char*> environment = launch::pointersTo(environmentText);
         const std::vector<char*> arguments = launch::pointersTo(command);
         child_ = std::make_unique<launch::Child>(arguments.data(), actions, environment.data());
@@ -121,6 +166,8 @@ public:
         return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
+    [[nodiscard]] pid_t pid() const noexcept { return child_->pid(); }
+
 private:
     static double seconds(timeval time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
     std::unique_ptr<launch::Child> child_;
@@ -131,11 +178,14 @@ std::vector<std::string> program()
     return launch::commandFor(test_config::program);
 }
 
-// Reads `fd` to its end, or until `limit` bytes or the deadline.
-std::string readAll(int fd, Clock::time_point deadline, std::size_t limit = std::size_t{1} << 22)
+// Reads `fd` to its end, or until the deadline or a bound of some MiB, in
+// pieces of at most `piece` bytes with a `pause` after each.
+std::string readAll(int fd, Clock::time_point deadline, std::size_t piece = std::size_t{1} << 16,
+                    milliseconds pause = milliseconds(0))
 {
+    const std::size_t limit = std::size_t{1} << 22;
     std::string text;
-    char chunk[1 << 16];
+    std::string chunk(piece, '\0');
     for (;;) {
         const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
         pollfd ready{fd, POLLIN, 0};
@@ -143,23 +193,57 @@ std::string readAll(int fd, Clock::time_point deadline, std::size_t limit = std:
             ADD_FAILURE() << "the output did not end in time";
             return text;
         }
-        const ssize_t got = read(fd, chunk, sizeof chunk);
+        const ssize_t got = read(fd, chunk.data(), chunk.size());
         if (got <= 0) {
             return text;
         }
-        text.append(chunk, static_cast<std::size_t>(got));
+        text.append(chunk, 0, static_cast<std::size_t>(got));
         if (text.size() > limit) {
             ADD_FAILURE() << "the output passed " << limit << " bytes";
             return text;
         }
+        std::this_thread::sleep_for(pause);
     }
+}
+
+// Whether the process `pid` sleeps: blocked in a call until its stream is
+// ready, as neither a running nor a spinning program is.
+bool sleeps(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    // The state follows the name, which is in parentheses.
+    const std::size_t nameEnd = line.rfind(')');
+    return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
+}
+
+// Waits until `pid` sleeps; fails the test at `deadline`.
+void awaitSleep(pid_t pid, Clock::time_point deadline)
+{
+    while (!sleeps(pid)) {
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the program never waited";
+            return;
+        }
+        std::this_thread::sleep_for(milliseconds(5));
+    }
+}
+
+std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
 }
 
 // ---- output that nobody can read ----
 
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
 {
-    enum class Output { pipeReadThenClosed, deviceFull, closed };
+    enum class Output { pipeReadThenClosed, deviceFull, closed, fileAtItsSizeLimit };
     struct Case {
         const char* name;
         const char* endlessLine;  // repeated without end by `yes`
@@ -174,26 +258,37 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
         {"records into a pipe whose reader leaves after 10 bytes", "a P4 800 199.5", Output::pipeReadThenClosed, 10},
         {"records into /dev/full", "a P4 800 199.5", Output::deviceFull},
         {"records into a closed standard output", "a P4 800 199.5", Output::closed},
+        // As `ulimit -f 16`: the write past the limit fails with EFBIG, and
+        // SIGXFSZ, which would end the program with a core dump, is ignored.
+        {"records into a file at its size limit", "a P4 800 199.5", Output::fileAtItsSizeLimit},
     };
+    const launch::ScratchFolder scratch;
+    const std::size_t sizeLimit = 16 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Pipe input;
+        Channel input;
         const Started generator({"/usr/bin/yes", c.endlessLine}, {-1, input.writeEnd()});
         input.closeWriteEnd();
 
-        Pipe output;
+        Channel output;
+        std::vector<std::string> command = program();
+        const std::string outputFile = (scratch.path() / "output").string();
         int programOutput = -1;
         if (c.output == Output::pipeReadThenClosed) {
             programOutput = output.writeEnd();
         } else if (c.output == Output::deviceFull) {
             programOutput = open("/dev/full", O_WRONLY | O_CLOEXEC);
             ASSERT_GE(programOutput, 0);
+        } else if (c.output == Output::fileAtItsSizeLimit) {
+            programOutput = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(programOutput, 0);
+            command.insert(command.begin(), {test_config::prlimit, "--fsize=" + std::to_string(sizeLimit)});
         }
         const auto deadline = Clock::now() + milliseconds(2'000 * slowdown);
-        Started started(program(), {input.readEnd(), programOutput});
+        Started started(command, {input.readEnd(), programOutput});
         input.closeReadEnd();
         output.closeWriteEnd();
-        if (c.output == Output::deviceFull) {
+        if (c.output == Output::deviceFull || c.output == Output::fileAtItsSizeLimit) {
             close(programOutput);
         }
         if (c.output == Output::pipeReadThenClosed) {
@@ -208,6 +303,14 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
             output.closeReadEnd();
         }
         EXPECT_TRUE(started.endsWithStatusZero(deadline));
+        if (c.output == Output::fileAtItsSizeLimit) {
+            std::ifstream written(outputFile, std::ios::binary);
+            const std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
+            const std::string expected = dialogue::outputFor(repeated(std::string(c.endlessLine) + "\n", 200));
+            ASSERT_GT(expected.size(), sizeLimit);
+            EXPECT_EQ(text.size(), sizeLimit);
+            EXPECT_TRUE(text == expected.substr(0, sizeLimit)) << "the file is not the dialogue up to the limit";
+        }
     }
 }
 
@@ -225,77 +328,203 @@ void expectAsleepWhileWaiting(double nonBlockingCpu, double blockingCpu, double 
 
 TEST(NonBlockingStreams, InputArrivingInPiecesGivesTheWholeDialogue)
 {
-    const std::vector<std::string> pieces = {"a P4 800 ", "199.5\n", "b\n", "a Athlon 1200 99\nc 1\n", "b\ne\n"};
-    std::string whole;
-    for (const std::string& piece : pieces) {
-        whole += piece;
-    }
-    const std::string expected = dialogue::outputFor(whole);
-    ASSERT_NE(expected.find("Naziv procesora: Athlon"), std::string::npos);
+    struct Case {
+        const char* name;
+        std::vector<std::string> pieces;
+    };
+    const Case cases[] = {
+        {"ended by e", {"a P4 800 ", "199.5\n", "b\n", "a Athlon 1200 99\nc 1\n", "b\ne\n"}},
+        // After its last wait the program meets the end of input: it must
+        // end at once, not wait for more.
+        {"ended by the end of input", {"a P4 800 ", "199.5\n", "a Athlon 1200 99\n", "c 1\nb\n"}},
+    };
     const milliseconds pause(250);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string whole;
+        for (const std::string& piece : c.pieces) {
+            whole += piece;
+        }
+        const std::string expected = dialogue::outputFor(whole);
+        ASSERT_NE(expected.find("Naziv procesora: Athlon"), std::string::npos);
 
-    double cpu[2] = {0, 0};
-    for (const bool nonBlocking : {false, true}) {
-        SCOPED_TRACE(nonBlocking ? "non-blocking standard input" : "blocking standard input");
-        Pipe input;
-        Pipe output;
-        if (nonBlocking) {
-            setNonBlocking(input.readEnd());
-        }
-        const auto deadline = Clock::now() + milliseconds(5'000 * slowdown);
-        Started started(program(), {input.readEnd(), output.writeEnd()});
-        input.closeReadEnd();
-        output.closeWriteEnd();
-        const PipeSignalIgnored pipeSignalIgnored;
-        for (const std::string& piece : pieces) {
+        double cpu[2] = {0, 0};
+        for (const bool nonBlocking : {false, true}) {
+            SCOPED_TRACE(nonBlocking ? "non-blocking standard input" : "blocking standard input");
+            Channel input;
+            Channel output;
+            if (nonBlocking) {
+                setNonBlocking(input.readEnd());
+            }
+            Started started(program(), {input.readEnd(), output.writeEnd()});
+            input.closeReadEnd();
+            output.closeWriteEnd();
+            const PipeSignalIgnored pipeSignalIgnored;
+            for (const std::string& piece : c.pieces) {
+                std::this_thread::sleep_for(pause);
+                EXPECT_EQ(write(input.writeEnd(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()))
+                    << "the program no longer reads its input";
+            }
             std::this_thread::sleep_for(pause);
-            EXPECT_EQ(write(input.writeEnd(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()))
-                << "the program no longer reads its input";
+            input.closeWriteEnd();
+            const auto deadline = Clock::now() + milliseconds(1'000 * slowdown);
+            EXPECT_EQ(readAll(output.readEnd(), deadline), expected);
+            EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
         }
-        input.closeWriteEnd();
-        EXPECT_EQ(readAll(output.readEnd(), deadline), expected);
-        EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
+        expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(pause).count() * c.pieces.size());
     }
-    expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(pause).count() * pieces.size());
 }
 
 TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
 {
     const launch::ScratchFolder scratch;
-    // Listings of a few hundred records: many times what a pipe holds.
+    // Listings of a few hundred records with names of every length up to
+    // the longest: many times what a pipe or a socket holds, in lines of
+    // many lengths.
     std::string session;
     for (int record = 1; record <= 300; ++record) {
-        session += "a P" + std::to_string(record) + " " + std::to_string(record * 10) + " 199.5\n";
+        const std::string name = "P" + std::to_string(record) + std::string(record % 255, 'x');
+        session += "a " + name + " " + std::to_string(record * 10) + " 199.5\n";
     }
-    for (int listing = 0; listing < 10; ++listing) {
-        session += "b\n";
-    }
-    session += "e\n";
+    session += repeated("b\n", 10) + "e\n";
     const std::string expected = dialogue::outputFor(session);
     ASSERT_GT(expected.size(), std::size_t{4} << 16);
     const std::string inputPath = scratch.write("session", session);
     const milliseconds readerWaits(1'000);
 
-    double cpu[2] = {0, 0};
-    for (const bool nonBlocking : {false, true}) {
-        SCOPED_TRACE(nonBlocking ? "non-blocking standard output" : "blocking standard output");
-        const int input = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-        ASSERT_GE(input, 0);
-        Pipe output;
-        if (nonBlocking) {
-            setNonBlocking(output.writeEnd());
+    struct Case {
+        const char* name;
+        ChannelKind kind;
+        std::size_t readPiece;
+        milliseconds readPause;
+    };
+    const Case cases[] = {
+        {"a pipe", ChannelKind::pipe, std::size_t{1} << 16, milliseconds(0)},
+        // A pipe never takes part of a line this short. A socket read
+        // slowly keeps the program's writes meeting a full buffer, and
+        // then takes lines in part.
+        {"a loopback TCP socket with small buffers, read slowly", ChannelKind::loopbackSocket, 1024, milliseconds(1)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        double cpu[2] = {0, 0};
+        for (const bool nonBlocking : {false, true}) {
+            SCOPED_TRACE(nonBlocking ? "non-blocking standard output" : "blocking standard output");
+            const int input = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
+            ASSERT_GE(input, 0);
+            Channel output(c.kind);
+            if (nonBlocking) {
+                setNonBlocking(output.writeEnd());
+            }
+            const auto deadline = Clock::now() + readerWaits + milliseconds(5'000 * slowdown);
+            Started started(program(), {input, output.writeEnd()});
+            close(input);
+            output.closeWriteEnd();
+            std::this_thread::sleep_for(readerWaits);
+            const std::string received = readAll(output.readEnd(), deadline, c.readPiece, c.readPause);
+            EXPECT_EQ(received.size(), expected.size());
+            EXPECT_TRUE(received == expected) << "the output differs from the dialogue's";
+            EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
         }
-        const auto deadline = Clock::now() + readerWaits + milliseconds(5'000 * slowdown);
-        Started started(program(), {input, output.writeEnd()});
-        close(input);
-        output.closeWriteEnd();
-        std::this_thread::sleep_for(readerWaits);
-        const std::string received = readAll(output.readEnd(), deadline);
-        EXPECT_EQ(received.size(), expected.size());
-        EXPECT_TRUE(received == expected) << "the output differs from the dialogue's";
-        EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
+        expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(readerWaits).count());
     }
-    expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(readerWaits).count());
+}
+
+// No descriptor may be opened once the limit is 0, and poll(2) then fails
+// (EINVAL: more descriptors asked for than allowed) instead of waiting.
+void allowNoDescriptors(pid_t pid)
+{
+    const rlimit none{0, 0};
+    ASSERT_EQ(prlimit(pid, RLIMIT_NOFILE, &none, nullptr), 0);
+}
+
+TEST(NonBlockingStreams, StreamThatCannotBeWaitedOnEndsTheProgramWithoutSpinning)
+{
+    // The program waits in poll(2) for its input, or for room in its
+    // output, when its limit on descriptors is lowered to none; what wakes
+    // it then comes to a stream it can no longer wait on.
+    enum class Waits { forInput, forOutput };
+    for (const Waits waits : {Waits::forInput, Waits::forOutput}) {
+        SCOPED_TRACE(waits == Waits::forInput ? "waiting for input" : "waiting for room in the output");
+        const std::string listings = repeated("b\n", 2'000);
+        Channel input;
+        Channel output;
+        setNonBlocking(waits == Waits::forInput ? input.readEnd() : output.writeEnd());
+        const auto deadline = Clock::now() + milliseconds(3'000 * slowdown);
+        // LeakSanitizer's check at exit reads /proc, which a program left
+        // without descriptors cannot open; the other tests check for leaks.
+        Started started(program(), {input.readEnd(), output.writeEnd()}, {"ASAN_OPTIONS=detect_leaks=0"});
+        input.closeReadEnd();
+        output.closeWriteEnd();
+        const PipeSignalIgnored pipeSignalIgnored;
+        std::string expected;
+        std::string received;
+        if (waits == Waits::forInput) {
+            // One listing after the menu, then no more to read.
+            expected = dialogue::menu + "\n" + dialogue::menu;
+            awaitSleep(started.pid(), deadline);
+            allowNoDescriptors(started.pid());
+            ASSERT_EQ(write(input.writeEnd(), "b\n", 2), 2);
+        } else {
+            // Listings until the output is full; a part of it read, to make room.
+            expected = dialogue::outputFor(listings);
+            ASSERT_EQ(write(input.writeEnd(), listings.data(), listings.size()), static_cast<ssize_t>(listings.size()));
+            awaitSleep(started.pid(), deadline);
+            allowNoDescriptors(started.pid());
+            received.resize(4096);
+            ASSERT_EQ(read(output.readEnd(), received.data(), received.size()), 4096);
+        }
+        double cpuSeconds = 0;
+        EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpuSeconds));
+        received += readAll(output.readEnd(), deadline);
+        if (waits == Waits::forInput) {
+            EXPECT_EQ(received, expected);
+        } else {
+            EXPECT_GT(received.size(), std::size_t{1} << 16);
+            EXPECT_TRUE(expected.starts_with(received)) << "the output is not the dialogue's";
+        }
+        // A program that retried at once would spin until it is killed.
+        EXPECT_LT(cpuSeconds, 0.2 * slowdown) << "processor time of a program that should have ended at once";
+    }
+}
+
+// ---- the standard streams themselves ----
+
+// The same, within this process, whose own coverage counters survive:
+// a program without descriptors cannot write its counters when it ends.
+TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
+{
+    rlimit allowed{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &allowed), 0);
+    // The soft limit alone, which any process may raise again.
+    const rlimit none{0, allowed.rlim_max};
+    for (const int stream : {STDIN_FILENO, STDOUT_FILENO}) {
+        SCOPED_TRACE(stream == STDIN_FILENO ? "standard input" : "standard output");
+        // An empty pipe to read from, or a full one to write to.
+        Channel channel;
+        const int end = stream == STDIN_FILENO ? channel.readEnd() : channel.writeEnd();
+        setNonBlocking(end);
+        if (stream == STDOUT_FILENO) {
+            const std::string filler(1 << 16, 'x');
+            while (write(end, filler.data(), filler.size()) > 0) {
+            }
+        }
+        const int saved = dup(stream);
+        ASSERT_GE(saved, 0);
+        ASSERT_EQ(dup2(end, stream), stream);
+        // Nothing may be written to the test's own output from here until
+        // it is back.
+        console::StandardInput standardInput;
+        console::StandardOutput standardOutput;
+        const bool lowered = setrlimit(RLIMIT_NOFILE, &none) == 0;
+        const bool ended = stream == STDIN_FILENO ? standardInput.sgetc() == std::char_traits<char>::eof()
+                                                  : standardOutput.sputn("x\n", 2) == 0;
+        const bool raised = setrlimit(RLIMIT_NOFILE, &allowed) == 0;
+        dup2(saved, stream);
+        close(saved);
+        ASSERT_TRUE(lowered && raised);
+        EXPECT_TRUE(ended);
+    }
 }
 
 }  // namespace

@@ -120,7 +120,7 @@ std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
 {
     std::vector<std::string> command;
     if (test_config::emulator[0] == nullptr && stackBytes != 0) {
-        command = {"/usr/bin/prlimit", "--stack=" + std::to_string(stackBytes)};
+        command = {test_config::prlimit, "--stack=" + std::to_string(stackBytes)};
     }
     for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
         command.emplace_back(*word);
@@ -141,12 +141,13 @@ Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, 
     posix_spawnattr_init(&attributes);
     // A group of its own, so that everything it starts can be killed with it.
     posix_spawnattr_setpgroup(&attributes, 0);
-    // The program meets a closed pipe, and Ctrl-C, as it would from a
-    // shell, even where the test runner ignores SIGPIPE, or was started in
-    // the background by a script, which ignores SIGINT and SIGQUIT there.
+    // The program meets a closed pipe, a file-size limit and Ctrl-C as it
+    // would from a shell, even where the test runner ignores SIGPIPE or
+    // SIGXFSZ, or was started in the background by a script, which ignores
+    // SIGINT and SIGQUIT there.
     sigset_t signals;
     sigemptyset(&signals);
-    for (const int signal : {SIGPIPE, SIGINT, SIGQUIT}) {
+    for (const int signal : {SIGPIPE, SIGXFSZ, SIGINT, SIGQUIT}) {
         sigaddset(&signals, signal);
     }
     posix_spawnattr_setsigdefault(&attributes, &signals);

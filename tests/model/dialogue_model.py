@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: MIT
 """A second, independent account of the dialogue, written from its rules in
 plain Python, run against the program on random sessions of valid and
-malformed input. Every session's output must match byte for byte.
+malformed input, and on one long session of a few thousand records. Every
+session's output must match byte for byte.
 
 Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--seconds S] [--emulator COMMAND...]
 
@@ -198,6 +199,20 @@ def random_session(rng):
     return text.encode("latin1")
 
 
+def long_session():
+    """More records than one block of the program's storage holds, with
+    names of every length up to past the longest kept; some deleted in the
+    middle, then all listed."""
+    items = []
+    for record in range(3000):
+        name = "n%d" % record + chr(ord("a") + record % 26) * (record * 7 % 300)
+        items += ["a", name, str(record * 3 - 1000), "%d.%d" % (record, record % 10)]
+    for ordinal in range(2999, 100, -97):
+        items += ["c", str(ordinal)]
+    items += ["b", "e"]
+    return ("\n".join(items) + "\n").encode("latin1")
+
+
 # setpriv (util-linux) starts the program so that it gets SIGKILL when this
 # process ends, however it ends (Ctrl-C, a time limit's SIGKILL), its
 # emulator or wine included, as the signal lasts through exec. Python's own
@@ -260,8 +275,8 @@ def main():
     args = parser.parse_args()
     rng = random.Random(args.seed)
     mismatches = 0
-    for _ in range(args.sessions):
-        session = random_session(rng)
+    sessions = [long_session()] + [random_session(rng) for _ in range(args.sessions)]
+    for session in sessions:
         if args.windows:
             expected = dialogue(session.split(b"\x1a")[0]).replace(b"\n", b"\r\n")
         else:
@@ -276,7 +291,7 @@ def main():
                                                  output.decode("latin1").splitlines(),
                                                  "expected", "program", lineterm="", n=1):
                     print(line[:200])
-    print(f"{args.sessions} sessions, {mismatches} mismatches")
+    print(f"{len(sessions)} sessions, {mismatches} mismatches")
     sys.exit(1 if mismatches else 0)
 
 

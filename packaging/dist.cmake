@@ -4,7 +4,8 @@
 # package comes from CPack with GENERATOR (DEB or ZIP) and the build's
 # CPackConfig.cmake in BUILD_DIR; with TARBALL set, the source release
 # procesori-VERSION.tar.gz comes from `git archive` of the commit checked
-# out in SOURCE_DIR, with one top folder procesori-VERSION/.
+# out in SOURCE_DIR, with one top folder procesori-VERSION/ (see
+# source_tarball.cmake), and with RPMBUILD set, the source RPM built from it.
 cmake_minimum_required(VERSION 3.20)
 file(REMOVE_RECURSE ${DIST})
 file(MAKE_DIRECTORY ${DIST})
@@ -37,13 +38,25 @@ file(COPY ${packages} DESTINATION ${DIST})
 file(REMOVE_RECURSE ${work})
 
 if(TARBALL)
-  set(tarball procesori-${VERSION}.tar.gz)
+  set(tarball ${DIST}/procesori-${VERSION}.tar.gz)
   execute_process(
-    COMMAND ${GIT} -C ${SOURCE_DIR} archive --format=tar.gz --prefix=procesori-${VERSION}/
-      -o ${DIST}/${tarball} HEAD
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
+      -DOUTPUT=${tarball} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
     RESULT_VARIABLE status ERROR_VARIABLE output)
   if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "git archive failed (${status}):\n${output}")
+    message(FATAL_ERROR "the source release could not be made (${status}):\n${output}")
+  endif()
+  if(RPMBUILD)
+    execute_process(
+      COMMAND ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
+        -DMODE=source -DTOPDIR=${work}/rpm -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
+      RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+    file(REMOVE_RECURSE ${work})
+    if(NOT status STREQUAL "0")
+      message(FATAL_ERROR "the source RPM could not be made (${status}):\n${output}")
+    endif()
+  else()
+    message(STATUS "no source RPM: rpmbuild is not installed (Debian package rpm)")
   endif()
 endif()
 

@@ -1,0 +1,41 @@
+# SPDX-License-Identifier: MIT
+# Writes the RPM spec, BUILD/procesori.spec, from procesori.spec.in: the
+# version is the project's, and %changelog is the Debian changelog's, entry
+# for entry, with the same versions, dates and words, so that both packages
+# tell the same history. The Debian changelog's newest version must be the
+# project's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog debian_changelog)
+set(PROCESORI_RPM_CHANGELOG "")
+set(newest_version "")
+foreach(line IN LISTS debian_changelog)
+  if(line MATCHES "^procesori \\(([^)]+)\\)")
+    set(entry_version ${CMAKE_MATCH_1})
+    if(NOT newest_version)
+      set(newest_version ${entry_version})
+    endif()
+    set(entry_lines "")
+  elseif(line MATCHES "^  \\* (.*)$")
+    # A % in the words would start an rpm macro.
+    string(REPLACE "%" "%%" CMAKE_MATCH_1 "${CMAKE_MATCH_1}")
+    string(APPEND entry_lines "- ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^    (.*)$")
+    string(REPLACE "%" "%%" CMAKE_MATCH_1 "${CMAKE_MATCH_1}")
+    string(APPEND entry_lines "  ${CMAKE_MATCH_1}\n")
+  elseif(line MATCHES "^ -- (.+)  ([A-Z][a-z][a-z]), ([0-9][0-9]?) ([A-Z][a-z][a-z]) ([0-9]+) ")
+    # Debian's "Mon, 21 Dec 2026 00:00:00 +0000" is rpm's "Mon Dec 21 2026".
+    set(day ${CMAKE_MATCH_3})
+    if(day LESS 10)
+      set(day "0${day}")
+    endif()
+    if(PROCESORI_RPM_CHANGELOG)
+      string(APPEND PROCESORI_RPM_CHANGELOG "\n")
+    endif()
+    string(APPEND PROCESORI_RPM_CHANGELOG "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${day} ${CMAKE_MATCH_5} "
+      "${CMAKE_MATCH_1} - ${entry_version}-1\n${entry_lines}")
+  endif()
+endforeach()
+if(NOT newest_version STREQUAL PROJECT_VERSION)
+  message(FATAL_ERROR "packaging/debian/changelog's newest entry is for ${newest_version}, the project is ${PROJECT_VERSION}")
+endif()
+string(STRIP "${PROCESORI_RPM_CHANGELOG}" PROCESORI_RPM_CHANGELOG)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/procesori.spec.in ${PROJECT_BINARY_DIR}/procesori.spec @ONLY)

@@ -516,6 +516,11 @@ TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
         // it is back.
         console::StandardInput standardInput;
         console::StandardOutput standardOutput;
+        // UndefinedBehaviorSanitizer checks each object's type at its first
+        // call, through a pipe, which a process without descriptors cannot
+        // make: a first call now gets that done.
+        standardInput.pubsync();
+        standardOutput.pubsync();
         const bool lowered = setrlimit(RLIMIT_NOFILE, &none) == 0;
         const bool ended = stream == STDIN_FILENO ? standardInput.sgetc() == std::char_traits<char>::eof()
                                                   : standardOutput.sputn("x\n", 2) == 0;

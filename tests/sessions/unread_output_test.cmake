@@ -10,12 +10,11 @@
 # fields of a record, nor an ordinal to delete.
 # PROGRAM runs behind WRAPPER, the command that runs this build's programs,
 # if there is one, with YES as the endless input; the runs together may
-# take SECONDS.
+# take SECONDS. WINDOWS is true for the Windows build.
 include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 find_program(HEAD head REQUIRED)
 find_program(SH sh REQUIRED)
 set(runs 7)
-math(EXPR run_seconds "${SECONDS} / ${runs}")
 set(program ${program_under_test} ${WRAPPER} ${PROGRAM})
 
 # The status of the pipeline's second command, the program's; on its time
@@ -29,9 +28,18 @@ function(program_status statuses)
   set(status "${status}" PARENT_SCOPE)
 endfunction()
 
+# A file-size limit is POSIX's: under it wine itself, which runs the
+# Windows build's program here, dies of SIGXFSZ.
+set(outputs "a pipe whose reader leaves after 10 bytes" "/dev/full" "a closed standard output")
+if(WINDOWS)
+  message(STATUS "into a file at its size limit: not run, as the limit is POSIX's and wine dies of SIGXFSZ")
+  math(EXPR runs "${runs} - 1")
+else()
+  list(APPEND outputs "a file at its size limit")
+endif()
+math(EXPR run_seconds "${SECONDS} / ${runs}")
 set(size_limit 16384)
-foreach(output "a pipe whose reader leaves after 10 bytes" "/dev/full" "a closed standard output"
-    "a file at its size limit")
+foreach(output IN LISTS outputs)
   set(endless_input ${dies_with_the_script} ${YES} b)
   if(output STREQUAL "/dev/full")
     execute_process(COMMAND ${endless_input} COMMAND ${program}

@@ -3,7 +3,8 @@
 # TOPDIR (emptied first) and copies what it made into OUTPUT: with MODE
 # source the source RPM (`rpmbuild -ts`), with MODE binary the binary RPMs
 # (`rpmbuild -ta`, its %check included unless NOCHECK is set). EXTRA holds
-# further rpmbuild arguments.
+# further rpmbuild arguments. TOPDIR is removed at the end, unless
+# KEEP_TOPDIR is set, for a test to look at the build.
 #
 # Every build of one commit makes the same bytes: the build time, the
 # files' times and the changelog's cutoff come from SOURCE_DATE_EPOCH,
@@ -48,4 +49,6 @@ if(NOT made)
   message(FATAL_ERROR "rpmbuild ${build} made no package:\n${output}")
 endif()
 file(COPY ${made} DESTINATION ${OUTPUT})
-file(REMOVE_RECURSE ${TOPDIR})
+if(NOT KEEP_TOPDIR)
+  file(REMOVE_RECURSE ${TOPDIR})
+endif()

@@ -10,6 +10,10 @@
         of the two guides, or no reader finds it. Prints each fault with its
         file and line; exit status 1 if there is any.
 
+    doc_links.py --shipped FILE...
+        Each FILE, a document as a package ships it, must have only links
+        that resolve where it lies: to files and headings beside it.
+
     doc_links.py --self-test SCRATCH
         Shows that the check finds each kind of fault: builds small document
         trees in SCRATCH (removed afterwards, pass or fail) and runs the
@@ -93,30 +97,37 @@ def links(path):
             yield number, match.group(1)
 
 
+def link_faults(root, name, reached):
+    """The faults of the links in the document `name` under `root`; every
+    file in `root` that a link reaches is added to `reached`."""
+    faults = []
+    path = os.path.join(root, name)
+    for number, target in links(path):
+        if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target):
+            continue  # a URL, checked by no one here
+        file_part, _, fragment = target.partition("#")
+        target_path = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) if file_part else path
+        where = f"{name}:{number}: {target}"
+        if not os.path.exists(target_path):
+            faults.append(f"{where}: no such file")
+            continue
+        if os.path.commonpath([os.path.abspath(root), os.path.abspath(target_path)]) != os.path.abspath(root):
+            faults.append(f"{where}: outside the source folder")
+            continue
+        reached.add(os.path.relpath(target_path, root).replace(os.sep, "/"))
+        if fragment:
+            if not target_path.endswith(".md"):
+                faults.append(f"{where}: an anchor into a file that is not Markdown")
+            elif fragment not in anchors(target_path):
+                faults.append(f"{where}: no heading has the anchor #{fragment}")
+    return faults
+
+
 def check(root):
     faults = []
     reached = set()
     for name in documents(root):
-        path = os.path.join(root, name)
-        for number, target in links(path):
-            if re.match(r"^[a-zA-Z][a-zA-Z0-9+.-]*:", target):
-                continue  # a URL, checked by no one here
-            file_part, _, fragment = target.partition("#")
-            target_path = os.path.normpath(os.path.join(os.path.dirname(path), file_part)) if file_part else path
-            where = f"{name}:{number}: {target}"
-            if not os.path.exists(target_path):
-                faults.append(f"{where}: no such file")
-                continue
-            if os.path.commonpath([os.path.abspath(root), os.path.abspath(target_path)]) != os.path.abspath(root):
-                faults.append(f"{where}: outside the source folder")
-                continue
-            if name in GUIDES:
-                reached.add(os.path.relpath(target_path, root).replace(os.sep, "/"))
-            if fragment:
-                if not target_path.endswith(".md"):
-                    faults.append(f"{where}: an anchor into a file that is not Markdown")
-                elif fragment not in anchors(target_path):
-                    faults.append(f"{where}: no heading has the anchor #{fragment}")
+        faults += link_faults(root, name, reached if name in GUIDES else set())
     for name in documents(root):
         if name.startswith("doc/") and name not in reached:
             faults.append(f"{name}: linked from neither {' nor '.join(GUIDES)}")
@@ -172,6 +183,14 @@ def self_test(scratch):
 def main(argv):
     if len(argv) == 3 and argv[1] == "--self-test":
         return self_test(argv[2])
+    if len(argv) >= 3 and argv[1] == "--shipped":
+        faults = []
+        for path in argv[2:]:
+            faults += link_faults(os.path.dirname(os.path.abspath(path)), os.path.basename(path), set())
+        for fault in faults:
+            print(fault)
+        print(f"{len(argv) - 2} shipped documents, {len(faults)} faults")
+        return 1 if faults else 0
     if len(argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2

@@ -1,7 +1,9 @@
 # SPDX-License-Identifier: MIT
 # Makes the source release from the commit checked out in SOURCE_DIR, as the
-# `dist` target does, unpacks it in SCRATCH and checks that it holds one top
-# folder procesori-VERSION/ with no build tree in it; then configures and
+# `dist` target does (with the RPM spec that BUILD_DIR wrote), unpacks it in
+# SCRATCH and checks that it holds one top folder procesori-VERSION/ with no
+# build tree in it, the spec among its files, and documents whose links
+# resolve there (LINKS, run by PYTHON); then configures and
 # builds the README's program preset from it and runs SESSION.in to
 # SESSION.out with the program built. SCRATCH is removed when the script
 # ends, pass or fail.
@@ -15,7 +17,8 @@ if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
 endif()
 set(top procesori-${VERSION})
 set(tarball ${SCRATCH}/${top}.tar.gz)
-run(${GIT} -C ${SOURCE_DIR} archive --format=tar.gz --prefix=${top}/ -o ${tarball} HEAD)
+run(${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
+  -DOUTPUT=${tarball} -P ${SOURCE_DIR}/packaging/source_tarball.cmake)
 run(${CMAKE_COMMAND} -E tar tzf ${tarball})
 set(listing "${output}")
 string(REPLACE "\n" ";" entries "${listing}")
@@ -28,7 +31,7 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 foreach(needed CMakeLists.txt CMakePresets.json LICENSE README.md src/main.cpp tests/CMakeLists.txt
-    doc/procesori.1 doc/sr/procesori.1 doc/sr@latin/procesori.1 packaging/debian/changelog)
+    doc/procesori.1 doc/sr/procesori.1 doc/sr@latin/procesori.1 packaging/debian/changelog procesori.spec)
   if(NOT listing MATCHES "${top}/${needed}\n")
     fail("the source release lacks ${needed}")
   endif()
@@ -36,6 +39,8 @@ endforeach()
 
 run(${CMAKE_COMMAND} -E chdir ${SCRATCH}/unpacked ${CMAKE_COMMAND} -E tar xzf ${tarball})
 set(source ${SCRATCH}/unpacked/${top})
+# Its documents' links resolve within it.
+run(${PYTHON} ${LINKS} ${source})
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --preset program)
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
 run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out

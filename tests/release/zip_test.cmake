@@ -25,6 +25,8 @@ if(NOT contents STREQUAL wanted)
   fail("the zip holds\n  ${contents}\ninstead of\n  ${wanted}")
 endif()
 message(STATUS "the zip holds: ${contents}")
+# Its README's links resolve inside the zip (LINKS, run by PYTHON).
+run(${PYTHON} ${LINKS} --shipped ${SCRATCH}/unpacked/${PACKAGE_NAME}/README.md)
 
 set(program ${SCRATCH}/unpacked/${PACKAGE_NAME}/procesori.exe)
 if(OBJDUMP)

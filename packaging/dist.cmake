@@ -49,9 +49,8 @@ if(TARBALL)
   if(RPMBUILD)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-        -DMODE=source -DTOPDIR=${work}/rpm -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
+        -DMODE=source -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
       RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-    file(REMOVE_RECURSE ${work})
     if(NOT status STREQUAL "0")
       message(FATAL_ERROR "the source RPM could not be made (${status}):\n${output}")
     endif()

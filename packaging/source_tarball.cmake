@@ -12,3 +12,5 @@ execute_process(
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "git archive failed (${status}):\n${output}")
 endif()
+# Its mode, whatever the umask: a source RPM records it.
+file(CHMOD ${OUTPUT} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

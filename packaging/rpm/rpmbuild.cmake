@@ -1,15 +1,19 @@
 # SPDX-License-Identifier: MIT
-# Runs rpmbuild (RPMBUILD) on the source release TARBALL in the folder
-# TOPDIR (emptied first) and copies what it made into OUTPUT: with MODE
-# source the source RPM (`rpmbuild -ts`), with MODE binary the binary RPMs
-# (`rpmbuild -ta`, its %check included unless NOCHECK is set). EXTRA holds
-# further rpmbuild arguments. TOPDIR is removed at the end, unless
-# KEEP_TOPDIR is set, for a test to look at the build.
+# Runs rpmbuild (RPMBUILD) on the source release TARBALL and copies what it
+# made into OUTPUT: with MODE source the source RPM (`rpmbuild -ts`), with
+# MODE binary the binary RPMs (`rpmbuild -ta`, its %check included unless
+# NOCHECK is set). EXTRA holds further rpmbuild arguments. With TOPDIR
+# given, rpmbuild's folder is copied there when it is done, for a test to
+# look at the build.
 #
 # Every build of one commit makes the same bytes: the build time, the
 # files' times and the changelog's cutoff come from SOURCE_DATE_EPOCH,
-# which is the commit's time unless it is set, and the build host's name
-# is fixed. rpm sets its own umask in the scripts it runs.
+# which is the commit's time unless it is set; the build host's name is
+# fixed, and so is the umask, which gives the files rpmbuild writes itself
+# their modes. A source RPM records its spec with every path expanded, so
+# rpmbuild works in one fixed folder, as the distributions' build services
+# do (/builddir/build, /home/abuild/rpmbuild): a folder of this user's under
+# /tmp, which one build at a time holds, and which goes when it is done.
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
@@ -19,8 +23,20 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   endif()
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
-file(REMOVE_RECURSE ${TOPDIR})
-file(MAKE_DIRECTORY ${TOPDIR})
+execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(fixed /tmp/procesori-rpmbuild-${user})
+file(LOCK ${fixed}.lock GUARD PROCESS TIMEOUT 1800)
+file(REMOVE_RECURSE ${fixed})
+file(MAKE_DIRECTORY ${fixed}/SOURCES)
+file(COPY ${TARBALL} DESTINATION ${fixed}/SOURCES FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+get_filename_component(tarball ${TARBALL} NAME)
+
+# fail(TEXT): removes the fixed folder and fails with TEXT.
+function(fail text)
+  file(REMOVE_RECURSE ${fixed})
+  message(FATAL_ERROR "${text}")
+endfunction()
+
 if(MODE STREQUAL "source")
   set(build -ts)
 else()
@@ -30,25 +46,27 @@ else()
   endif()
 endif()
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${build} ${EXTRA}
-    --define "_topdir ${TOPDIR}"
+  COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${build} ${EXTRA}
+    --define "_topdir ${fixed}"
     --define "_buildhost reproducible"
     --define "use_source_date_epoch_as_buildtime 1"
     --define "clamp_mtime_to_source_date_epoch 1"
-    ${TARBALL}
+    ${fixed}/SOURCES/${tarball}
   RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "rpmbuild ${build} failed (${status}):\n${output}")
+  fail("rpmbuild ${build} failed (${status}):\n${output}")
 endif()
 if(MODE STREQUAL "source")
-  file(GLOB made ${TOPDIR}/SRPMS/*.src.rpm)
+  file(GLOB made ${fixed}/SRPMS/*.src.rpm)
 else()
-  file(GLOB_RECURSE made ${TOPDIR}/RPMS/*.rpm)
+  file(GLOB_RECURSE made ${fixed}/RPMS/*.rpm)
 endif()
 if(NOT made)
-  message(FATAL_ERROR "rpmbuild ${build} made no package:\n${output}")
+  fail("rpmbuild ${build} made no package:\n${output}")
 endif()
 file(COPY ${made} DESTINATION ${OUTPUT})
-if(NOT KEEP_TOPDIR)
+if(TOPDIR)
   file(REMOVE_RECURSE ${TOPDIR})
+  file(COPY ${fixed}/ DESTINATION ${TOPDIR})
 endif()
+file(REMOVE_RECURSE ${fixed})

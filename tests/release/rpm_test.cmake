@@ -45,7 +45,7 @@ function(build name zone mask)
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   foreach(mode source binary)
     run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DTOPDIR=${work}/rpmbuild -DKEEP_TOPDIR=ON
+      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DTOPDIR=${work}/rpmbuild
       -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
   endforeach()
 endfunction()

@@ -2,9 +2,8 @@
 # Runs rpmbuild (RPMBUILD) on the source release TARBALL and copies what it
 # made into OUTPUT: with MODE source the source RPM (`rpmbuild -ts`), with
 # MODE binary the binary RPMs (`rpmbuild -ta`, its %check included unless
-# NOCHECK is set). EXTRA holds further rpmbuild arguments. With TOPDIR
-# given, rpmbuild's folder is copied there when it is done, for a test to
-# look at the build.
+# NOCHECK is set), with JOBS jobs if given. EXTRA holds further rpmbuild
+# arguments.
 #
 # Every build of one commit makes the same bytes: the build time, the
 # files' times and the changelog's cutoff come from SOURCE_DATE_EPOCH,
@@ -37,6 +36,9 @@ function(fail text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
+if(JOBS)
+  list(APPEND EXTRA --define "_smp_mflags -j${JOBS}")
+endif()
 if(MODE STREQUAL "source")
   set(build -ts)
 else()
@@ -65,8 +67,4 @@ if(NOT made)
   fail("rpmbuild ${build} made no package:\n${output}")
 endif()
 file(COPY ${made} DESTINATION ${OUTPUT})
-if(TOPDIR)
-  file(REMOVE_RECURSE ${TOPDIR})
-  file(COPY ${fixed}/ DESTINATION ${TOPDIR})
-endif()
 file(REMOVE_RECURSE ${fixed})

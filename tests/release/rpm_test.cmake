@@ -13,7 +13,8 @@
 # - a second build, in another folder, time zone and umask, makes the same
 #   RPMs byte for byte.
 # Debian's rpm database knows none of the BuildRequires, so rpmbuild runs
-# with --nodeps here. Skipped, saying so, where a tool is missing. PYTHON
+# with --nodeps here. Its %check runs 2 tests at once, beside the tests of
+# this run, so its time limits are TIME_SCALE, this run's load, twice over. Skipped, saying so, where a tool is missing. PYTHON
 # runs the documents' link check, LINKS. SCRATCH is removed when the script
 # ends, pass or fail.
 include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
@@ -40,12 +41,13 @@ function(build name zone mask)
   set(work ${SCRATCH}/${name})
   file(MAKE_DIRECTORY ${work}/out)
   set(tarball ${work}/procesori-${VERSION}.tar.gz)
-  set(env ${CMAKE_COMMAND} -E env TZ=${zone} sh -c "umask ${mask} && exec \"$@\"" sh)
+  math(EXPR scale "${TIME_SCALE} * 2")
+  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_TIME_SCALE=${scale} sh -c "umask ${mask} && exec \"$@\"" sh)
   run(${env} ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   foreach(mode source binary)
     run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DTOPDIR=${work}/rpmbuild
+      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DJOBS=2
       -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
   endforeach()
 endfunction()
@@ -79,7 +81,9 @@ endif()
 message(STATUS "two builds made the same bytes: ${rpms}")
 
 # The spec as the source release carries it.
-file(GLOB spec ${SCRATCH}/first/rpmbuild/BUILD/procesori-${VERSION}/procesori.spec)
+run(${CMAKE_COMMAND} -E chdir ${SCRATCH}/first ${CMAKE_COMMAND} -E tar xzf procesori-${VERSION}.tar.gz
+  procesori-${VERSION}/procesori.spec)
+set(spec ${SCRATCH}/first/procesori-${VERSION}/procesori.spec)
 run(${RPMLINT} -c ${packaging}/rpm/rpmlint.toml ${spec} ${source} ${binary})
 if(NOT output MATCHES " 0 errors, 0 warnings")
   fail("rpmlint found faults:\n${output}")
@@ -100,15 +104,19 @@ endforeach()
 # buildroot.
 set(found_by_requirement
   CMAKE_CXX_COMPILER gcc-c++
-  FastFloat_DIR cmake(FastFloat)
-  GTest_DIR cmake(GTest)
+  FastFloat_DIR "cmake(FastFloat)"
+  GTest_DIR "cmake(GTest)"
   GZIP gzip
   SETPRIV /usr/bin/setpriv
   PRLIMIT /usr/bin/prlimit)
 file(STRINGS ${spec} build_requires REGEX "^BuildRequires:")
 list(TRANSFORM build_requires REPLACE "^BuildRequires: *([^ ]+).*$" "\\1")
-file(GLOB cache ${SCRATCH}/first/rpmbuild/BUILD/procesori-${VERSION}/rpm-build/CMakeCache.txt)
-file(STRINGS ${cache} cache_lines)
+# rpmbuild removes its build when done, so the source release is
+# configured again here as the spec configures it.
+run(${CMAKE_COMMAND} -E chdir ${SCRATCH}/first ${CMAKE_COMMAND} -E tar xzf procesori-${VERSION}.tar.gz)
+run(${CMAKE_COMMAND} -S ${SCRATCH}/first/procesori-${VERSION} -B ${SCRATCH}/first/configured
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPROCESORI_BENCH=OFF)
+file(STRINGS ${SCRATCH}/first/configured/CMakeCache.txt cache_lines)
 set(stated cmake)
 while(found_by_requirement)
   list(POP_FRONT found_by_requirement entry requirement)

@@ -12,7 +12,8 @@
 # their modes. A source RPM records its spec with every path expanded, so
 # rpmbuild works in one fixed folder, as the distributions' build services
 # do (/builddir/build, /home/abuild/rpmbuild): a folder of this user's under
-# /tmp, which one build at a time holds, and which goes when it is done.
+# /tmp, which one build at a time holds (its lock file stays), and which
+# goes when it is done.
 cmake_minimum_required(VERSION 3.20)
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
@@ -23,7 +24,9 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   set(ENV{SOURCE_DATE_EPOCH} ${epoch})
 endif()
 execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
-set(fixed /tmp/procesori-rpmbuild-${user})
+# A folder for each mode, so that the quick source builds of the `dist`
+# target never wait for a binary build.
+set(fixed /tmp/procesori-rpmbuild-${user}-${MODE})
 file(LOCK ${fixed}.lock GUARD PROCESS TIMEOUT 1800)
 file(REMOVE_RECURSE ${fixed})
 file(MAKE_DIRECTORY ${fixed}/SOURCES)

@@ -504,11 +504,6 @@ TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
         Channel channel;
         const int end = stream == STDIN_FILENO ? channel.readEnd() : channel.writeEnd();
         setNonBlocking(end);
-        if (stream == STDOUT_FILENO) {
-            const std::string filler(1 << 16, 'x');
-            while (write(end, filler.data(), filler.size()) > 0) {
-            }
-        }
         const int saved = dup(stream);
         ASSERT_GE(saved, 0);
         ASSERT_EQ(dup2(end, stream), stream);
@@ -516,18 +511,26 @@ TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
         // it is back.
         console::StandardInput standardInput;
         console::StandardOutput standardOutput;
-        // UndefinedBehaviorSanitizer checks each object's type at its first
-        // call, through a pipe, which a process without descriptors cannot
-        // make: a first call now gets that done.
-        standardInput.pubsync();
-        standardOutput.pubsync();
+        // Each stream first moves a byte while descriptors are still
+        // allowed: UndefinedBehaviorSanitizer checks an object's type at
+        // its first use, through a pipe, which a process without
+        // descriptors cannot make.
+        bool warmed = false;
+        if (stream == STDIN_FILENO) {
+            warmed = write(channel.writeEnd(), "x", 1) == 1 && standardInput.sbumpc() == 'x';
+        } else {
+            warmed = standardOutput.sputn("x", 1) == 1;
+            const std::string filler(1 << 16, 'x');
+            while (write(end, filler.data(), filler.size()) > 0) {
+            }
+        }
         const bool lowered = setrlimit(RLIMIT_NOFILE, &none) == 0;
         const bool ended = stream == STDIN_FILENO ? standardInput.sgetc() == std::char_traits<char>::eof()
                                                   : standardOutput.sputn("x\n", 2) == 0;
         const bool raised = setrlimit(RLIMIT_NOFILE, &allowed) == 0;
         dup2(saved, stream);
         close(saved);
-        ASSERT_TRUE(lowered && raised);
+        ASSERT_TRUE(warmed && lowered && raised);
         EXPECT_TRUE(ended);
     }
 }

@@ -13,10 +13,11 @@
 # - a second build, in another folder, time zone and umask, makes the same
 #   RPMs byte for byte.
 # Debian's rpm database knows none of the BuildRequires, so rpmbuild runs
-# with --nodeps here. Its %check runs 2 tests at once, beside the tests of
-# this run, so its time limits are TIME_SCALE, this run's load, twice over. Skipped, saying so, where a tool is missing. PYTHON
-# runs the documents' link check, LINKS. SCRATCH is removed when the script
-# ends, pass or fail.
+# with --nodeps here. It builds with 4 jobs and its %check runs 4 tests at
+# once, beside the tests of this run, so its time limits are TIME_SCALE,
+# this run's load, twice over. Skipped, saying so, where a tool is missing.
+# PYTHON runs the documents' link check, LINKS. SCRATCH is removed when the
+# script ends, pass or fail.
 include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 foreach(tool_package rpmbuild:rpm rpm:rpm rpm2cpio:rpm rpmlint:rpmlint cpio:cpio groff:groff-base gzip:gzip git:git)
   string(REPLACE ":" ";" tool_package ${tool_package})
@@ -47,7 +48,7 @@ function(build name zone mask)
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   foreach(mode source binary)
     run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DJOBS=2
+      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DJOBS=4
       -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
   endforeach()
 endfunction()

@@ -10,6 +10,10 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 
+if(NOT PYTHON)
+  skipped("python3, which checks the documents' links, is not installed (Debian package python3)")
+  return()
+endif()
 find_program(GIT git)
 if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the source release is made from a git checkout, and ${SOURCE_DIR} is not one")

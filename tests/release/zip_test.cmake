@@ -11,6 +11,10 @@
 include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 
+if(NOT PYTHON)
+  skipped("python3, which checks the documents' links, is not installed (Debian package python3)")
+  return()
+endif()
 run(cpack -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
 set(zip ${SCRATCH}/package/${PACKAGE_NAME}.zip)
 if(NOT EXISTS ${zip})

@@ -52,21 +52,12 @@ private:
     bool failed_ = false;
 };
 
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += text;
-    }
-    return all;
-}
-
 TEST(FailingOutput, TheDialogueEndsBeforeItsNextChoiceAndWritesNothingMore)
 {
-    const std::string listings = repeated("b\n", 1000);
+    const std::string listings = dialogue::repeated("b\n", 1000);
     const std::string recordLine = "a P4 800 199.5\n";
-    const std::string records = repeated(recordLine, 1000);
-    const std::string deletions = repeated(recordLine + "c 1\n", 500);
+    const std::string records = dialogue::repeated(recordLine, 1000);
+    const std::string deletions = dialogue::repeated(recordLine + "c 1\n", 500);
     const std::size_t menuSize = dialogue::menu.size();
     const std::size_t nameLine = std::string_view("Unesite ime\n").size();
     const std::size_t speedLine = std::string_view("Unesite brzinu\n").size();

@@ -230,15 +230,6 @@ void awaitSleep(pid_t pid, Clock::time_point deadline)
     }
 }
 
-std::string repeated(const std::string& text, int times)
-{
-    std::string all;
-    for (int i = 0; i < times; ++i) {
-        all += text;
-    }
-    return all;
-}
-
 // ---- output that nobody can read ----
 
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
@@ -306,7 +297,8 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
         if (c.output == Output::fileAtItsSizeLimit) {
             std::ifstream written(outputFile, std::ios::binary);
             const std::string text{std::istreambuf_iterator<char>(written), std::istreambuf_iterator<char>()};
-            const std::string expected = dialogue::outputFor(repeated(std::string(c.endlessLine) + "\n", 200));
+            const std::string expected =
+                dialogue::outputFor(dialogue::repeated(std::string(c.endlessLine) + "\n", 200));
             ASSERT_GT(expected.size(), sizeLimit);
             EXPECT_EQ(text.size(), sizeLimit);
             EXPECT_TRUE(text == expected.substr(0, sizeLimit)) << "the file is not the dialogue up to the limit";
@@ -386,7 +378,7 @@ TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
         const std::string name = "P" + std::to_string(record) + std::string(record % 255, 'x');
         session += "a " + name + " " + std::to_string(record * 10) + " 199.5\n";
     }
-    session += repeated("b\n", 10) + "e\n";
+    session += dialogue::repeated("b\n", 10) + "e\n";
     const std::string expected = dialogue::outputFor(session);
     ASSERT_GT(expected.size(), std::size_t{4} << 16);
     const std::string inputPath = scratch.write("session", session);
@@ -446,7 +438,7 @@ TEST(NonBlockingStreams, StreamThatCannotBeWaitedOnEndsTheProgramWithoutSpinning
     enum class Waits { forInput, forOutput };
     for (const Waits waits : {Waits::forInput, Waits::forOutput}) {
         SCOPED_TRACE(waits == Waits::forInput ? "waiting for input" : "waiting for room in the output");
-        const std::string listings = repeated("b\n", 2'000);
+        const std::string listings = dialogue::repeated("b\n", 2'000);
         Channel input;
         Channel output;
         setNonBlocking(waits == Waits::forInput ? input.readEnd() : output.writeEnd());

@@ -25,6 +25,16 @@ inline const std::string recordPrompts =
     "Unesite brzinu\n"
     "Unesite cenu (ceo ili decimalan broj)\n";
 
+// `text` `times` times over, for long sessions.
+inline std::string repeated(const std::string& text, int times)
+{
+    std::string all;
+    for (int i = 0; i < times; ++i) {
+        all += text;
+    }
+    return all;
+}
+
 // The dialogue on `input` through string streams, in this process: what
 // the program must write when those bytes are its standard input.
 inline std::string outputFor(const std::string& input)

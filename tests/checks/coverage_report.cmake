@@ -4,18 +4,14 @@
 # SOURCE_DIR/src, written to BUILD_DIR/coverage.txt and shown; fails unless
 # every line and branch is reached or excluded in place. Branches that only
 # the compiler's exception handling or dead code make are not counted.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 if(MODE STREQUAL "reset")
   file(GLOB_RECURSE counters ${BUILD_DIR}/*.gcda)
   if(counters)
     file(REMOVE ${counters})
   endif()
-  file(REMOVE_RECURSE ${SCRATCH})
   return()
 endif()
-if(NOT GCOVR)
-  fail("the coverage report needs gcovr (Debian package gcovr)")
-endif()
+require_tool(GCOVR gcovr gcovr)
 # The counters are looked for in BUILD_DIR alone: gcovr would otherwise
 # search all of SOURCE_DIR, the other builds' folders too, where a wine
 # prefix links to the root of the file system.
@@ -39,4 +35,3 @@ message("${report}")
 if(failed)
   fail("coverage of src/ is not complete (gcovr: ${failed}); see the tables above")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})

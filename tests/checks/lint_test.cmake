@@ -1,13 +1,16 @@
 # SPDX-License-Identifier: MIT
-# The code's style and static analysis. With TOOL a clang-format, fails on
-# any C++ file under SOURCE_DIR's src, tests and bench that it would change;
-# with TOOL a clang-tidy, on any finding in src (checks in .clang-tidy),
-# compiled as BUILD_DIR's compile_commands.json says. Without TOOL the test
-# is skipped, saying so.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-if(NOT TOOL)
-  skipped("${NAME} is not installed (Debian package ${NAME})")
-  return()
+# The code's style and static analysis. With MODE format, fails on any C++
+# file under SOURCE_DIR's src, tests and bench that clang-format would
+# change; with MODE tidy, on any finding of clang-tidy in src (checks in
+# .clang-tidy), compiled as BUILD_DIR's compile_commands.json says.
+if(MODE STREQUAL "format")
+  set(NAME clang-format-14)
+  require_tool(CLANG_FORMAT ${NAME} ${NAME})
+  set(TOOL ${CLANG_FORMAT})
+else()
+  set(NAME clang-tidy-14)
+  require_tool(CLANG_TIDY ${NAME} ${NAME})
+  set(TOOL ${CLANG_TIDY})
 endif()
 if(MODE STREQUAL "format")
   file(GLOB_RECURSE files ${SOURCE_DIR}/src/*.cpp ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/tests/*.cpp
@@ -26,5 +29,4 @@ if(NOT status STREQUAL "0" OR NOT findings STREQUAL "")
   string(SUBSTRING "${findings}" 0 20000 findings)
   fail("${NAME} on ${count} files: status ${status}\n${findings}")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "${NAME}: nothing to report on ${count} files")

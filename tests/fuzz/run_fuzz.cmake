@@ -2,7 +2,6 @@
 # Copies the sessions' inputs into CORPUS as seeds and runs FUZZER on it
 # for FUZZ_SECONDS. Any crash, sanitizer report, leak or broken invariant
 # fails; the input that caused it is kept under ARTIFACTS, in the build tree.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
 file(MAKE_DIRECTORY ${CORPUS} ${ARTIFACTS})
 file(GLOB seeds ${SEEDS}/*.in)
 file(COPY ${seeds} DESTINATION ${CORPUS})
@@ -14,4 +13,3 @@ execute_process(
 if(NOT status STREQUAL "0")
   fail("fuzzer failed with status ${status}")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})

@@ -3,31 +3,28 @@
 # `cmake --install` or, when PACKAGE is set, by building the Debian package
 # and unpacking it. Then checks that the program, its man pages and its
 # documents are where they belong and that the installed program runs
-# SESSION.in to SESSION.out. With MAN given, `man` must find, from the
-# installed tree alone, the Cyrillic Serbian page for -L sr, the Latin one
-# for -L sr@latin and the English one for -L en; with LINTIAN given, lintian must
-# find neither error nor warning in the package. The installed program runs
-# behind WRAPPER, the command that runs this build's programs, if any.
-# SCRATCH is removed when the script ends, pass or fail.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-
+# SESSION.in to SESSION.out, as this build runs its programs. `man` must
+# find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
+# the Latin one for -L sr@latin and the English one for -L en; and lintian
+# must find neither error nor warning in the package.
+require_tool(MAN man man-db)
 if(PACKAGE)
-  run(cpack -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
+  require_tool(DPKG_DEB dpkg-deb dpkg)
+  require_tool(LINTIAN lintian lintian)
+  run(${CMAKE_CPACK_COMMAND} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
   file(GLOB packages ${SCRATCH}/package/*.deb)
   list(LENGTH packages count)
   if(NOT count EQUAL 1)
     fail("expected one .deb, found: ${packages}")
   endif()
-  run(dpkg-deb --field ${packages} Package Depends)
+  run(${DPKG_DEB} --field ${packages} Package Depends)
   message(STATUS "package fields:\n${output}")
   if(NOT output MATCHES "Package: procesori" OR NOT output MATCHES "libc6")
     fail("unexpected package fields:\n${output}")
   endif()
-  if(LINTIAN)
-    run(${LINTIAN} --info --pedantic --fail-on error,warning ${packages})
-    message(STATUS "lintian:\n${output}")
-  endif()
-  run(dpkg-deb -x ${packages} ${SCRATCH}/root)
+  run(${LINTIAN} --info --pedantic --fail-on error,warning ${packages})
+  message(STATUS "lintian:\n${output}")
+  run(${DPKG_DEB} -x ${packages} ${SCRATCH}/root)
   set(prefix ${SCRATCH}/root/usr)
 else()
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix)
@@ -41,26 +38,28 @@ foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/
   endif()
 endforeach()
 
-run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${WRAPPER} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
   WHO "the installed program")
 
-if(MAN)
-  # man falls back to the English page when it finds none for the language
-  # asked for, so each page is told apart by its own headings and title:
-  # LANGUAGE, then what its page must hold, then what it must not (another
-  # page's headings), each a list separated by "|". The program's own texts
-  # are quoted in ASCII Latin in every page.
-  set(pages
-    "sr" "Корисничке команде|ИМЕ|СИНОПСИС|ОПИС|ИЗЛАЗНИ СТАТУС|ПРИМЕР|Unesite redni broj"
-      "Korisničke komande|IZLAZNI STATUS|EXIT STATUS"
-    "sr@latin" "Korisničke komande|IME|SINOPSIS|OPIS|IZLAZNI STATUS|PRIMER|Unesite redni broj"
-      "Корисничке команде|ИЗЛАЗНИ СТАТУС|EXIT STATUS"
-    "en" "User Commands|NAME|SYNOPSIS|EXIT STATUS|EXAMPLE|Unesite redni broj"
-      "IZLAZNI STATUS|ИЗЛАЗНИ СТАТУС")
-  while(pages)
-    list(POP_FRONT pages language wanted unwanted)
-    string(REPLACE "|" ";" wanted "${wanted}")
-    string(REPLACE "|" ";" unwanted "${unwanted}")
+# man falls back to the English page when it finds none for the language
+# asked for, so each page is told apart by its own headings and title: a
+# row for each text that the page for LANGUAGE has, or lacks (another
+# page's headings). The program's own texts are quoted in ASCII Latin in
+# every page.
+set(page_texts
+  sr has "Корисничке команде"  sr has ИМЕ  sr has СИНОПСИС  sr has ОПИС  sr has "ИЗЛАЗНИ СТАТУС"
+  sr has ПРИМЕР  sr has "Unesite redni broj"
+  sr lacks "Korisničke komande"  sr lacks "IZLAZNI STATUS"  sr lacks "EXIT STATUS"
+  sr@latin has "Korisničke komande"  sr@latin has IME  sr@latin has SINOPSIS  sr@latin has OPIS
+  sr@latin has "IZLAZNI STATUS"  sr@latin has PRIMER  sr@latin has "Unesite redni broj"
+  sr@latin lacks "Корисничке команде"  sr@latin lacks "ИЗЛАЗНИ СТАТУС"  sr@latin lacks "EXIT STATUS"
+  en has "User Commands"  en has NAME  en has SYNOPSIS  en has "EXIT STATUS"  en has EXAMPLE
+  en has "Unesite redni broj"
+  en lacks "IZLAZNI STATUS"  en lacks "ИЗЛАЗНИ СТАТУС")
+set(shown "")
+while(page_texts)
+  list(POP_FRONT page_texts language presence text)
+  if(NOT language STREQUAL shown)
     # MANPATH alone names where man searches: the installed tree, never the
     # system's manuals. (man's -M would do so too, but then looks in no
     # language's folder.)
@@ -71,17 +70,12 @@ if(MAN)
     if(NOT status STREQUAL "0" OR NOT errors STREQUAL "")
       fail("man -L ${language} procesori failed (${status}):\n${errors}")
     endif()
-    foreach(text IN LISTS wanted)
-      if(NOT page MATCHES "${text}")
-        fail("man -L ${language} procesori lacks \"${text}\", so it is not its page:\n${page}")
-      endif()
-    endforeach()
-    foreach(text IN LISTS unwanted)
-      if(page MATCHES "${text}")
-        fail("man -L ${language} procesori shows \"${text}\", another language's page:\n${page}")
-      endif()
-    endforeach()
-    message(STATUS "man -L ${language} procesori: its own page")
-  endwhile()
-endif()
-file(REMOVE_RECURSE ${SCRATCH})
+    set(shown ${language})
+  endif()
+  if(presence STREQUAL "has" AND NOT page MATCHES "${text}")
+    fail("man -L ${language} procesori lacks \"${text}\", so it is not its page:\n${page}")
+  elseif(presence STREQUAL "lacks" AND page MATCHES "${text}")
+    fail("man -L ${language} procesori shows \"${text}\", another language's page:\n${page}")
+  endif()
+endwhile()
+message(STATUS "man -L sr, -L sr@latin and -L en procesori: each language its own page")

@@ -5,11 +5,7 @@
 # "cyrillic" allows no letter of Serbian's Latin alphabet that has a
 # diacritic (the program's own texts, quoted in ASCII Latin, have none),
 # "latin" no Cyrillic letter.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-find_program(GROFF groff)
-if(NOT GROFF)
-  fail("groff is needed to check the man page (Debian package groff-base)")
-endif()
+require_tool(GROFF groff groff-base)
 execute_process(
   COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8
     ${GROFF} -k -man -ww -Tutf8 ${PAGE}
@@ -38,4 +34,3 @@ if(SCRIPT)
     fail("the page should be in ${SCRIPT} script alone, but renders this line:\n${line}")
   endif()
 endif()
-file(REMOVE_RECURSE ${SCRATCH})

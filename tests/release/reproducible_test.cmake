@@ -3,17 +3,16 @@
 # SOURCE_DIR twice, from two clones in SCRATCH that differ in their path and
 # their build folder's, with a different umask, time zone and locale, the
 # second with SOURCE_DATE_EPOCH set to the commit's time and the first
-# without it, and the second later on the clock (days later, under faketime
-# where FAKETIME is given). Every release file must come out byte for byte
-# the same; where they differ, DIFFOSCOPE, if given, shows how.
+# without it, and the second 400 days later on the clock (faketime's).
+# Every release file must come out byte for byte the same; where they
+# differ, diffoscope shows how.
 #
-# CONFIGURE_ARGS are the builds' cache settings; TOOLCHAIN, if given, is the
-# toolchain file's path inside the source tree. SCRATCH is removed when the
-# script ends, pass or fail.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-
-find_program(GIT git)
-if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
+# The builds have this build's type; TOOLCHAIN, if given, is the toolchain
+# file's path inside the source tree.
+require_tool(GIT git git)
+require_tool(FAKETIME faketime faketime)
+require_tool(DIFFOSCOPE diffoscope diffoscope-minimal)
+if(NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the builds are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout")
   return()
 endif()
@@ -29,7 +28,8 @@ function(build name source binary mask)
   endif()
   message(STATUS "the ${name} build")
   set(in_its_circumstances env ${ARGN} sh -c "umask ${mask} && exec \"$@\"" sh)
-  run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain} ${CONFIGURE_ARGS})
+  run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain}
+    -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF -DPROCESORI_BENCH=OFF)
   run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
 endfunction()
 
@@ -37,14 +37,8 @@ set(first_build ${SCRATCH}/first/procesori/build)
 set(second_build ${SCRATCH}/second/elsewhere/out)
 build(first ${SCRATCH}/first/procesori ${first_build} 022
   -u SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C LANG=C)
-set(later "")
-if(FAKETIME)
-  set(later ${FAKETIME} -f +400d)
-else()
-  execute_process(COMMAND ${CMAKE_COMMAND} -E sleep 2)
-endif()
 build(second ${SCRATCH}/second/elsewhere/procesori-src ${second_build} 077
-  SOURCE_DATE_EPOCH=${epoch} TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=sr_RS.UTF-8@latin ${later})
+  SOURCE_DATE_EPOCH=${epoch} TZ=Pacific/Chatham LC_ALL=C.UTF-8 LANG=sr_RS.UTF-8@latin ${FAKETIME} -f +400d)
 
 file(GLOB first_files RELATIVE ${first_build}/dist ${first_build}/dist/*)
 file(GLOB second_files RELATIVE ${second_build}/dist ${second_build}/dist/*)
@@ -59,18 +53,15 @@ foreach(release IN LISTS first_files)
   message(STATUS "${first_sum}  ${release}")
   if(NOT first_sum STREQUAL second_sum)
     list(APPEND differing ${release})
-    if(DIFFOSCOPE)
-      execute_process(
-        COMMAND ${dies_with_the_script} ${DIFFOSCOPE} --text - --max-text-report-size 65536 --no-progress
-          ${first_build}/dist/${release} ${second_build}/dist/${release}
-        OUTPUT_VARIABLE difference ERROR_VARIABLE difference)
-      string(SUBSTRING "${difference}" 0 20000 difference)
-      string(APPEND report "\n${release}:\n${difference}")
-    endif()
+    execute_process(
+      COMMAND ${dies_with_the_script} ${DIFFOSCOPE} --text - --max-text-report-size 65536 --no-progress
+        ${first_build}/dist/${release} ${second_build}/dist/${release}
+      OUTPUT_VARIABLE difference ERROR_VARIABLE difference)
+    string(SUBSTRING "${difference}" 0 20000 difference)
+    string(APPEND report "\n${release}:\n${difference}")
   endif()
 endforeach()
 if(differing)
   fail("not the same bytes from both builds: ${differing}${report}")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "both builds made the same bytes: ${first_files}")

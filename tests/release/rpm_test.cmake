@@ -16,24 +16,14 @@
 # with --nodeps here. It builds with 4 jobs and its %check runs 4 tests at
 # once, beside the tests of this run, so its time limits are TIME_SCALE,
 # this run's load, twice over. Skipped, saying so, where a tool is missing.
-# PYTHON runs the documents' link check, LINKS. SCRATCH is removed when the
-# script ends, pass or fail.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-foreach(tool_package rpmbuild:rpm rpm:rpm rpm2cpio:rpm rpmlint:rpmlint cpio:cpio groff:groff-base gzip:gzip git:git)
-  string(REPLACE ":" ";" tool_package ${tool_package})
-  list(GET tool_package 0 tool)
-  list(GET tool_package 1 package)
-  string(TOUPPER ${tool} variable)
-  find_program(${variable} ${tool})
-  if(NOT ${variable})
-    skipped("${tool} is not installed (Debian package ${package})")
-    return()
-  endif()
-endforeach()
-if(NOT PYTHON)
-  skipped("python3, which checks the documents' links, is not installed (Debian package python3)")
-  return()
-endif()
+# PYTHON runs the documents' link check, LINKS.
+set(tools
+  RPMBUILD rpmbuild rpm  RPM rpm rpm  RPM2CPIO rpm2cpio rpm  RPMLINT rpmlint rpmlint  CPIO cpio cpio
+  GROFF groff groff-base  GZIP gzip gzip  GIT git git  PYTHON python3 python3)
+while(tools)
+  list(POP_FRONT tools variable tool package)
+  require_tool(${variable} ${tool} ${package})
+endwhile()
 if(NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the source release is made from a git checkout, and ${SOURCE_DIR} is not one")
   return()
@@ -170,5 +160,4 @@ if(NOT readme OR NOT license)
   fail("the binary RPM lacks its README or its LICENSE")
 endif()
 run(${PYTHON} ${LINKS} --shipped ${readme})
-file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "the RPMs pass rpmlint, rebuild byte for byte, and the program in them runs its session")

@@ -1,28 +1,26 @@
 # SPDX-License-Identifier: MIT
-# Makes the source release from the commit checked out in SOURCE_DIR, as the
-# `dist` target does (with the RPM spec that BUILD_DIR wrote), unpacks it in
-# SCRATCH and checks that it holds one top folder procesori-VERSION/ with no
-# build tree in it, the spec among its files, and documents whose links
-# resolve there (LINKS, run by PYTHON); then configures and
-# builds the README's program preset from it and runs SESSION.in to
-# SESSION.out with the program built. SCRATCH is removed when the script
-# ends, pass or fail.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
-
-if(NOT PYTHON)
-  skipped("python3, which checks the documents' links, is not installed (Debian package python3)")
-  return()
-endif()
-find_program(GIT git)
-if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
+# Makes the release files of the commit checked out in SOURCE_DIR as the
+# `dist` target makes them, with its settings, into SCRATCH (with no
+# source RPM, which install.rpm builds and checks). The source release
+# among them must be listed in SHA256SUMS and hold one top folder
+# procesori-VERSION/ with no build tree in it, the RPM spec among its
+# files, and documents whose links resolve there (LINKS, run by PYTHON);
+# then the README's program preset, configured and built from it, must
+# run SESSION.in to SESSION.out.
+require_tool(PYTHON python3 python3)
+require_tool(GIT git git)
+if(NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the source release is made from a git checkout, and ${SOURCE_DIR} is not one")
   return()
 endif()
+file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 set(top procesori-${VERSION})
-set(tarball ${SCRATCH}/${top}.tar.gz)
-run(${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
-  -DOUTPUT=${tarball} -P ${SOURCE_DIR}/packaging/source_tarball.cmake)
+set(tarball ${SCRATCH}/dist/${top}.tar.gz)
+run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${SCRATCH}/dist -DRPMBUILD= -P ${SOURCE_DIR}/packaging/dist.cmake)
+file(STRINGS ${SCRATCH}/dist/SHA256SUMS sums REGEX "  ${top}\\.tar\\.gz$")
+if(NOT EXISTS ${tarball} OR NOT sums)
+  fail("`dist` made no ${top}.tar.gz listed in its SHA256SUMS:\n${output}")
+endif()
 run(${CMAKE_COMMAND} -E tar tzf ${tarball})
 set(listing "${output}")
 string(REPLACE "\n" ";" entries "${listing}")
@@ -49,5 +47,4 @@ run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --preset program)
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
 run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
   WHO "the program built from the source release")
-file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "${top}.tar.gz builds the program preset, which runs its session")

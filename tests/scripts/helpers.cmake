@@ -1,31 +1,27 @@
 # SPDX-License-Identifier: MIT
-# Included by the test scripts that CMake runs with -P. It makes SCRATCH,
-# the script's folder of its own, anew; the tools the script runs keep
-# their temporary files there too (lintian, for one, leaves a file behind
-# in the temporary folder on every run). A script that passes removes the
-# folder itself at its end; fail() removes it before failing, so that
-# nothing is left behind, pass or fail.
+# The functions of the test scripts, which run_test.cmake includes before
+# it runs one. SCRATCH is the script's folder of its own, made anew here;
+# the tools the script runs keep their temporary files there too (lintian,
+# for one, leaves a file behind in the temporary folder on every run).
 #
 # Every program a script starts gets SIGKILL when the script's process
 # ends, however it ends (setpriv's parent-death signal, which lasts through
 # exec): a script stopped by Ctrl-C or by CTest's time limit leaves nothing
 # running.
-cmake_minimum_required(VERSION 3.20)
 if(NOT SCRATCH)
   message(FATAL_ERROR "a test script needs SCRATCH, a folder of its own")
 endif()
-find_program(SETPRIV setpriv REQUIRED)
-find_program(PRLIMIT prlimit REQUIRED)
 set(dies_with_the_script ${SETPRIV} --pdeathsig KILL)
 # A program under test keeps the test run's own temporary folder, not the
 # script's: wine finds its server through it, the one that wine.start has
 # started, where a server of its own would cost seconds per run. env execs
 # its command, so the parent-death signal reaches the program.
 if(DEFINED ENV{TMPDIR})
-  set(program_under_test ${dies_with_the_script} env TMPDIR=$ENV{TMPDIR})
+  set(in_the_runs_tmpdir env TMPDIR=$ENV{TMPDIR})
 else()
-  set(program_under_test ${dies_with_the_script} env -u TMPDIR)
+  set(in_the_runs_tmpdir env -u TMPDIR)
 endif()
+set(program_under_test ${dies_with_the_script} ${in_the_runs_tmpdir})
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/tmp)
 set(ENV{TMPDIR} ${SCRATCH}/tmp)
@@ -36,12 +32,23 @@ function(fail text)
   message(FATAL_ERROR "${text}")
 endfunction()
 
-# skipped(TEXT): removes SCRATCH and says that the test is skipped, and why;
-# the script returns after it.
+# skipped(TEXT): says that the test is skipped, and why; the script
+# returns after it, and the test counts as skipped.
 function(skipped text)
-  file(REMOVE_RECURSE ${SCRATCH})
   message("skipped: ${text}")
 endfunction()
+
+# require_tool(VARIABLE TOOL PACKAGE): at a script's top level, ends the
+# script as a skipped test, naming TOOL and the Debian PACKAGE that brings
+# it, unless VARIABLE holds the tool that the build found. A macro, so that
+# its return() ends the script itself: no check is left out of a test that
+# passes.
+macro(require_tool variable tool package)
+  if(NOT ${variable})
+    skipped("${tool} is not installed (Debian package ${package})")
+    return()
+  endif()
+endmacro()
 
 # run(COMMAND...): runs the command and fails unless its status is 0; its
 # standard output and error, together, are left in `output`.

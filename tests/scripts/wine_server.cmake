@@ -3,16 +3,18 @@
 # runs a Windows program: env, the prefix's variables, wine) and starts a
 # persistent wine server for it; ACTION=stop: stops that server. The server
 # stays for SECONDS after its last program has ended, not for ever, so that
-# a run stopped before wine.stop leaves it behind only that long.
+# a run stopped before wine.stop leaves it behind only that long. It is
+# the server of the run's temporary folder, where the programs under test
+# find it.
 list(POP_BACK EMULATOR wine)
-set(environment ${EMULATOR})
-foreach(setting IN LISTS environment)
+set(environment ${in_the_runs_tmpdir} ${EMULATOR})
+foreach(setting IN LISTS EMULATOR)
   if(setting MATCHES "^WINEPREFIX=(.*)$")
     set(prefix ${CMAKE_MATCH_1})
   endif()
 endforeach()
 if(NOT prefix)
-  message(FATAL_ERROR "no WINEPREFIX in the emulator command: ${EMULATOR}")
+  fail("no WINEPREFIX in the emulator command: ${EMULATOR}")
 endif()
 
 if(ACTION STREQUAL "stop")
@@ -27,12 +29,12 @@ execute_process(COMMAND ${environment} ${WINESERVER} -p${SECONDS}
   OUTPUT_FILE ${prefix}/wineserver.log ERROR_FILE ${prefix}/wineserver.log
   RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
-  message(FATAL_ERROR "wineserver -p${SECONDS} failed (${status})")
+  fail("wineserver -p${SECONDS} failed (${status})")
 endif()
 execute_process(COMMAND ${environment} ${wine} wineboot --init
   OUTPUT_FILE ${prefix}/wineboot.log ERROR_FILE ${prefix}/wineboot.log
   RESULT_VARIABLE status)
 if(NOT status STREQUAL "0")
   file(READ ${prefix}/wineboot.log log)
-  message(FATAL_ERROR "wineboot failed (${status}):\n${log}")
+  fail("wineboot failed (${status}):\n${log}")
 endif()

@@ -2,11 +2,12 @@
 # A session whose program writes without end (`yes`, standing in for a
 # broken build) must stop at its output bound, fail with a message saying
 # so, and leave nothing behind in its scratch folder.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
+require_tool(YES yes coreutils)
 set(session_scratch ${SCRATCH}/session)
 execute_process(
-  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DPROGRAM=${YES} -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DSCRATCH=${session_scratch}
-    -DLIMIT=65536 -P ${CMAKE_CURRENT_LIST_DIR}/session_test.cmake
+  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DTEST_CONFIG=${TEST_CONFIG} -DPROGRAM=${YES}
+    -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DSCRATCH=${session_scratch} -DLIMIT=65536
+    -DTEST_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/session_test.cmake -P ${CMAKE_CURRENT_LIST_DIR}/../scripts/run_test.cmake
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)
@@ -18,5 +19,4 @@ endif()
 if(EXISTS ${session_scratch})
   fail("the session left ${session_scratch} behind")
 endif()
-file(REMOVE_RECURSE ${SCRATCH})
 message(STATUS "stopped at the bound, nothing left behind")

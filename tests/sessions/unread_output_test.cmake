@@ -8,14 +8,13 @@
 # and, fed one answer per prompt (as from a terminal) after its reader has
 # gone, it must read nothing past the choice whose output failed: not the
 # fields of a record, nor an ordinal to delete.
-# PROGRAM runs behind WRAPPER, the command that runs this build's programs,
-# if there is one, with YES as the endless input; the runs together may
-# take SECONDS. WINDOWS is true for the Windows build.
-include(${CMAKE_CURRENT_LIST_DIR}/../scripts/helpers.cmake)
-find_program(HEAD head REQUIRED)
-find_program(SH sh REQUIRED)
+# The program runs as this build runs its programs, with `yes` as the
+# endless input; the runs together may take SECONDS.
+require_tool(YES yes coreutils)
+require_tool(HEAD head coreutils)
+require_tool(SH sh dash)
 set(runs 7)
-set(program ${program_under_test} ${WRAPPER} ${PROGRAM})
+set(program ${program_under_test} ${EMULATOR} ${PROCESORI})
 
 # The status of the pipeline's second command, the program's; on its time
 # limit CMake gives one reason for the whole pipeline.
@@ -51,7 +50,7 @@ foreach(output IN LISTS outputs)
     set(endless_input ${dies_with_the_script} ${YES} "a P4 800 199.5")
     # As bash's `ulimit -f 16` (dash counts its blocks in 512 bytes).
     execute_process(COMMAND ${endless_input} COMMAND ${program_under_test} ${PRLIMIT} --fsize=${size_limit}
-        ${WRAPPER} ${PROGRAM}
+        ${EMULATOR} ${PROCESORI}
       OUTPUT_FILE ${SCRATCH}/limited RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
     file(SIZE ${SCRATCH}/limited size)
     if(NOT size EQUAL size_limit)
@@ -94,4 +93,3 @@ foreach(choice b a c)
     fail("choice ${choice} after the reader had gone: the program was still reading its input ${pause} s later (the feeder ended with \"${feeder}\")")
   endif()
 endforeach()
-file(REMOVE_RECURSE ${SCRATCH})

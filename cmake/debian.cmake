@@ -32,22 +32,20 @@ set(procesori_debian_architectures
 # entries named here.
 list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PROCESORI_DEBIAN_ARCH)
 
-# A function, so that the table's walk leaves no variable behind but the
-# ones it sets.
+# A function, so that the table's walk, which takes its rows off a copy of
+# the table, leaves no variable behind but the ones it sets.
 function(procesori_take_debian_architecture)
   set(known "")
-  list(LENGTH procesori_debian_architectures cells)
-  math(EXPR last_row "${cells} - 3")
-  foreach(row RANGE 0 ${last_row} 3)
-    list(SUBLIST procesori_debian_architectures ${row} 3 cells)
-    list(POP_FRONT cells arch processor emulator)
+  set(rows ${procesori_debian_architectures})
+  while(rows)
+    list(POP_FRONT rows arch processor emulator)
     if(arch STREQUAL "${PROCESORI_DEBIAN_ARCH}")
       set(CMAKE_SYSTEM_PROCESSOR ${processor} PARENT_SCOPE)
       set(PROCESORI_QEMU ${emulator} PARENT_SCOPE)
       return()
     endif()
     list(APPEND known ${arch})
-  endforeach()
+  endwhile()
   list(JOIN known " " known)
   message(FATAL_ERROR "PROCESORI_DEBIAN_ARCH is \"${PROCESORI_DEBIAN_ARCH}\"; "
     "cmake/debian.cmake knows these Debian architectures: ${known}")

@@ -3,6 +3,7 @@
 // hold whatever was typed: the list's links agree in both directions, every
 // name is terminated inside its storage, and the output consists only of
 // the program's own lines, each listing numbered 1, 2, 3 ... in turn.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -11,7 +12,9 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "dialogue_texts.h"
 #include "processor_node.h"
 
 namespace {
@@ -37,28 +40,23 @@ void checkList(const ProcessorNode& head)
     }
 }
 
+// The lines of the dialogue's fixed texts: the menu and the record's prompts
+// as the harness holds them for every test, then the ordinal's prompt and
+// the answer to (d), which it does not hold.
+std::vector<std::string> fixedLines()
+{
+    std::vector<std::string> lines;
+    std::istringstream texts(dialogue::menu + dialogue::recordPrompts + "Unesite redni broj\nNije implementirano\n");
+    for (std::string line; std::getline(texts, line);) {
+        lines.push_back(line);
+    }
+    return lines;
+}
+
 bool isFixedLine(std::string_view line)
 {
-    static constexpr std::string_view fixed[] = {
-        "Izaberite opciju (unesite slovo i pritisnite ENTER)",
-        "",
-        "(a) Unos",
-        "(b) Pregled",
-        "(c) Brisanje",
-        "(d) Pregled po brzini procesora",
-        "(e) Izlaz",
-        "Unesite ime",
-        "Unesite brzinu",
-        "Unesite cenu (ceo ili decimalan broj)",
-        "Unesite redni broj",
-        "Nije implementirano",
-    };
-    for (std::string_view text : fixed) {
-        if (line == text) {
-            return true;
-        }
-    }
-    return false;
+    static const std::vector<std::string> fixed = fixedLines();
+    return std::find(fixed.begin(), fixed.end(), line) != fixed.end();
 }
 
 bool skip(std::string_view& rest, std::string_view piece)

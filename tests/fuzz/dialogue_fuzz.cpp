@@ -40,13 +40,13 @@ void checkList(const ProcessorNode& head)
     }
 }
 
-// The lines of the dialogue's fixed texts: the menu and the record's prompts
-// as the harness holds them for every test, then the ordinal's prompt and
-// the answer to (d), which it does not hold.
+// The lines of the dialogue's fixed texts, as the harness holds them for
+// every test.
 std::vector<std::string> fixedLines()
 {
     std::vector<std::string> lines;
-    std::istringstream texts(dialogue::menu + dialogue::recordPrompts + "Unesite redni broj\nNije implementirano\n");
+    std::istringstream texts(dialogue::menu + dialogue::recordPrompts + dialogue::ordinalPrompt +
+                             dialogue::notImplemented);
     for (std::string line; std::getline(texts, line);) {
         lines.push_back(line);
     }

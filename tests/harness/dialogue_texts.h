@@ -25,6 +25,10 @@ inline const std::string recordPrompts =
     "Unesite brzinu\n"
     "Unesite cenu (ceo ili decimalan broj)\n";
 
+inline const std::string ordinalPrompt = "Unesite redni broj\n";
+
+inline const std::string notImplemented = "Nije implementirano\n";
+
 // `text` `times` times over, for long sessions.
 inline std::string repeated(const std::string& text, int times)
 {

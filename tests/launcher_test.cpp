@@ -6,10 +6,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/types.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -33,7 +30,7 @@ TEST(Launcher, OutputWithoutEndStopsAtItsBound)
 {
     // `yes` writes without end, as a broken program might.
     Launch launch;
-    launch.program = "/usr/bin/yes";
+    launch.program = test_config::yes;
     launch.throughEmulator = false;
     launch.input = launch::Stream::closed;
     launch.outputLimit = 1 << 16;
@@ -99,7 +96,7 @@ TEST(Launcher, NothingTheProgramStartedOutlivesIt)
         launch.program = program.c_str();
         launch.throughEmulator = false;
         launch.input = launch::Stream::closed;
-        launch.timeout = std::chrono::milliseconds(1'000 * test_config::timeScale);
+        launch.timeout = launch::scaledNative(std::chrono::milliseconds(1'000));
         const Outcome outcome = run(launch);
         EXPECT_EQ(outcome.exited, c.exits);
 
@@ -126,15 +123,6 @@ struct Starter {
     std::vector<int> endings;  // the signals that end it while its program runs
 };
 
-std::vector<std::string> emulatorWords()
-{
-    std::vector<std::string> words;
-    for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
-        words.emplace_back(*word);
-    }
-    return words;
-}
-
 std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolder&)
 {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
@@ -143,27 +131,26 @@ std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolde
     return command;
 }
 
+// The model and the session script take the program apart from the words
+// that run it, the emulator's, which come before it.
 std::vector<std::string> theModel(const launch::ScratchFolder&)
 {
+    const std::vector<std::string> looping = launch::commandFor(test_config::loopingProgram);
     std::vector<std::string> command = {
-        test_config::python, test_config::model, test_config::loopingProgram, "1", "1", "--seconds", "600"};
-    if (test_config::emulator[0] != nullptr) {
-        command.emplace_back("--emulator");
-        for (std::string& word : emulatorWords()) {
-            command.push_back(std::move(word));
-        }
-    }
+        test_config::python, test_config::model, looping.back(), "1", "1", "--seconds", "600", "--emulator"};
+    command.insert(command.end(), looping.begin(), looping.end() - 1);
     return command;
 }
 
 std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
 {
+    const std::vector<std::string> looping = launch::commandFor(test_config::loopingProgram);
     std::string wrapper;
-    for (const std::string& word : emulatorWords()) {
-        wrapper += (wrapper.empty() ? "" : ";") + word;
+    for (auto word = looping.begin(); word != looping.end() - 1; ++word) {
+        wrapper += (wrapper.empty() ? "" : ";") + *word;
     }
     return {test_config::cmake,
-            std::string("-DPROGRAM=") + test_config::loopingProgram,
+            "-DPROGRAM=" + looping.back(),
             "-DWRAPPER=" + wrapper,
             "-DINPUT=/dev/null",
             "-DEXPECTED=/dev/null",
@@ -171,23 +158,6 @@ std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
             "-DSCRATCH=" + (scratch.path() / "session").string(),
             "-P",
             test_config::sessionScript};
-}
-
-// Whether process `pid`, a child of this one, has ended by `deadline`; it
-// is left unreaped, and its group alive, for the caller to look at.
-bool endsBy(pid_t pid, std::chrono::steady_clock::time_point deadline, int& status)
-{
-    for (;;) {
-        siginfo_t info{};
-        if (waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid) {
-            status = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
-            return true;
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            return false;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
 }
 
 TEST(Launcher, NoProgramOutlivesWhatStartedIt)
@@ -198,7 +168,7 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
         launch.program = test_config::loopingProgram;
         launch.input = launch::Stream::closed;
         launch.environment = {std::string(loopingPidFile) + "=" + pidFile};
-        launch.timeout = std::chrono::milliseconds(60'000 * launch::slowdown);
+        launch.timeout = launch::scaled(std::chrono::milliseconds(60'000));
         run(launch);
         FAIL() << "the looping program was not stopped";
     }
@@ -219,19 +189,12 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
             const launch::ScratchFolder scratch;
             const std::string pidFile = (scratch.path() / "pid").string();
             const std::string log = (scratch.path() / "log").string();
-            std::vector<std::string> command = starter.command(scratch);
-            const std::vector<char*> arguments = launch::pointersTo(command);
-            std::vector<std::string> environmentText = {"PATH=/usr/bin:/bin",
-                                                        std::string(loopingPidFile) + "=" + pidFile};
-            const std::vector<char*> environment = launch::pointersTo(environmentText);
-            posix_spawn_file_actions_t actions;
-            posix_spawn_file_actions_init(&actions);
-            posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-            posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log.c_str(), O_WRONLY | O_CREAT, 0600);
-            posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-            const launch::Child started(arguments.data(), actions, environment.data());
-            posix_spawn_file_actions_destroy(&actions);
-            ASSERT_TRUE(started.started()) << std::strerror(started.spawnError());
+            const launch::Descriptor nothing = launch::openFile("/dev/null", O_RDONLY);
+            const launch::Descriptor logFile = launch::openFile(log, O_WRONLY | O_CREAT);
+            ASSERT_TRUE(nothing.valid() && logFile.valid());
+            const launch::Child started(starter.command(scratch), {nothing.get(), logFile.get(), logFile.get()},
+                                        {std::string(loopingPidFile) + "=" + pidFile});
+            ASSERT_TRUE(started.started());
             const auto logText = [&log] {
                 std::ostringstream text;
                 text << std::ifstream(log).rdbuf();
@@ -239,11 +202,11 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
             };
 
             // Its program runs once it has written its process id.
-            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20 * launch::slowdown);
+            const auto deadline = launch::Clock::now() + launch::scaled(std::chrono::seconds(20));
             pid_t program = 0;
             int status = -1;
-            while (!(std::ifstream(pidFile) >> program) && !endsBy(started.pid(), {}, status) &&
-                   std::chrono::steady_clock::now() < deadline) {
+            while (!(std::ifstream(pidFile) >> program) && !started.endsBy({}, &status) &&
+                   launch::Clock::now() < deadline) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             }
             ASSERT_GT(program, 0) << "the looping program did not start; its starter wrote:\n" << logText();
@@ -253,7 +216,7 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
             // that ends it would; it is not reaped before the program is
             // looked at, so that nothing else kills the program meanwhile.
             ASSERT_EQ(kill(started.pid(), ending), 0);
-            EXPECT_TRUE(endsBy(started.pid(), deadline, status)) << "the starter did not end";
+            EXPECT_TRUE(started.endsBy(deadline, &status)) << "the starter did not end";
             EXPECT_TRUE(goneSoon(program))
                 << "the looping program, process " << program
                 << ", was still running after its starter ended with status " << status << "; the starter wrote:\n"

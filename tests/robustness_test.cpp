@@ -19,10 +19,9 @@ namespace {
 using dialogue::menu;
 using launch::Launch;
 using launch::Outcome;
-using launch::slowdown;
 const std::string& prompts = dialogue::recordPrompts;
 constexpr bool sanitized = test_config::sanitized;
-constexpr bool emulated = test_config::emulator[0] != nullptr;
+constexpr bool emulated = launch::emulated;
 
 void expectCleanExit(const Outcome& outcome)
 {
@@ -142,10 +141,9 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
 // A second, smaller run of the same kind measures that part as well, and
 // the difference between the two is the program's own growth, a measure
 // that holds under emulation too.
-#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                      \
-    if (!launch::peakMemoryMeasurable()) {                                                        \
-        GTEST_SKIP() << "skipped: measuring peak memory needs GNU time (Debian package time) at " \
-                        "/usr/bin/time";                                                          \
+#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                   \
+    if (!launch::peakMemoryMeasurable()) {                                                     \
+        GTEST_SKIP() << "skipped: measuring peak memory needs GNU time (Debian package time)"; \
     }
 
 std::string nameSession(std::size_t nameSize)
@@ -168,7 +166,7 @@ TEST(HugeInput, SixtyFourMebibyteNameKeepsItsFirstBytesInLittleMemory)
     const Outcome baseline = run(launch);
     expectCleanExit(baseline);
     launch.inputPath = scratch.write("huge_name", nameSession(std::size_t{64} << 20));
-    launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
+    launch.timeout = launch::scaled(std::chrono::milliseconds(20'000));
     const Outcome outcome = run(launch);
     expectCleanExit(outcome);
     const std::string first255 = nameSession(255).substr(2, 255);
@@ -205,7 +203,7 @@ TEST(HugeInput, FiftyThousandRecordsAreDestroyedOnASmallStack)
     Launch launch;
     launch.measurePeak = true;
     launch.stackBytes = 256 * 1024;
-    launch.timeout = std::chrono::milliseconds(20'000 * slowdown);
+    launch.timeout = launch::scaled(std::chrono::milliseconds(20'000));
     launch.outputLimit = std::size_t{32} << 20;
     // The baseline holds one record at a time.
     launch.inputPath = scratch.write("one_record_at_a_time", recordsSession(records, false));
@@ -261,7 +259,7 @@ TEST(HugeInput, MillionBlankLinesAndLongDigitRuns)
         SCOPED_TRACE(c.name);
         Launch launch;
         launch.inputPath = scratch.write(c.name, c.input);
-        launch.timeout = std::chrono::milliseconds(5'000 * slowdown);
+        launch.timeout = launch::scaled(std::chrono::milliseconds(5'000));
         const Outcome outcome = run(launch);
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out, c.output);
@@ -285,7 +283,7 @@ TEST(HostileInput, RandomBytesWithNulAndHighBytesNeverBreakTheProgram)
         bytes[random() % bytes.size()] = '\0';
         Launch launch;
         launch.inputPath = scratch.write("random", "a \x80\xfe\xff 1 1 " + bytes);
-        launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
+        launch.timeout = launch::scaled(std::chrono::milliseconds(1'000));
         const Outcome outcome = run(launch);
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out.compare(0, menu.size() + prompts.size(), menu + prompts), 0);
@@ -315,7 +313,7 @@ TEST(HostileInput, InputEndingAtAnyByteGivesTheWholeDialogueUpToThere)
         const std::string input = session.substr(0, length);
         Launch launch;
         launch.inputPath = scratch.write("prefix", input);
-        launch.timeout = std::chrono::milliseconds(1'000 * slowdown);
+        launch.timeout = launch::scaled(std::chrono::milliseconds(1'000));
         const Outcome outcome = run(launch);
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out, dialogue::outputFor(input));
@@ -349,7 +347,7 @@ TEST(FailingStreams, ReadAndWriteErrorsEndTheProgramWithStatusZero)
         launch.input = c.input;
         launch.inputPath = session;
         launch.output = c.output;
-        launch.timeout = std::chrono::milliseconds(2'000 * slowdown);
+        launch.timeout = launch::scaled(std::chrono::milliseconds(2'000));
         const Outcome outcome = run(launch);
         expectCleanExit(outcome);
         EXPECT_EQ(outcome.out, c.menuOnly ? menu : "");

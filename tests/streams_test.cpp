@@ -8,11 +8,8 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
-#include <poll.h>
-#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,7 +17,6 @@
 #include <csignal>
 #include <cstddef>
 #include <fstream>
-#include <memory>
 #include <string>
 #include <thread>
 #include <utility>
@@ -32,76 +28,48 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-using launch::slowdown;
+using launch::Clock;
 using std::chrono::milliseconds;
 
-// A one-way channel whose ends are closed with it, or before by hand: a
-// pipe, or a connected pair of loopback TCP sockets whose buffers are as
-// small as the kernel allows. A pipe takes a short line whole or not at
-// all; such a socket takes part of a line when it has room for part only.
+// A one-way channel: a pipe, or a connected pair of loopback TCP sockets
+// whose buffers are as small as the kernel allows. A pipe takes a short
+// line whole or not at all; such a socket takes part of a line when it has
+// room for part only.
 enum class ChannelKind { pipe, loopbackSocket };
 
-class Channel {
-public:
-    explicit Channel(ChannelKind kind = ChannelKind::pipe)
-    {
-        if (kind == ChannelKind::pipe) {
-            EXPECT_EQ(pipe2(ends_, O_CLOEXEC), 0);
-        } else {
-            connectSockets();
-        }
+launch::Ends loopbackSockets()
+{
+    launch::Ends ends;
+    const int smallest = 1;  // the kernel raises it to its minimum
+    const launch::Descriptor listener(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    auto* const generic = reinterpret_cast<sockaddr*>(&address);
+    // The accepted socket takes its receive buffer from the listener.
+    const bool listening = listener.valid() &&
+                           setsockopt(listener.get(), SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest) == 0 &&
+                           bind(listener.get(), generic, sizeof address) == 0 && listen(listener.get(), 1) == 0 &&
+                           getsockname(listener.get(), generic, &length) == 0;
+    ends.writeEnd = launch::Descriptor(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    const bool connected = listening && ends.writeEnd.valid() &&
+                           setsockopt(ends.writeEnd.get(), SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) == 0 &&
+                           connect(ends.writeEnd.get(), generic, sizeof address) == 0;
+    if (connected) {
+        ends.readEnd = launch::Descriptor(accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
     }
-    ~Channel()
-    {
-        closeReadEnd();
-        closeWriteEnd();
-    }
-    Channel(const Channel&) = delete;
-    Channel& operator=(const Channel&) = delete;
+    EXPECT_TRUE(connected && ends.readEnd.valid()) << "no loopback connection";
+    // Only the program writes, only the test reads.
+    shutdown(ends.readEnd.get(), SHUT_WR);
+    shutdown(ends.writeEnd.get(), SHUT_RD);
+    return ends;
+}
 
-    [[nodiscard]] int readEnd() const noexcept { return ends_[0]; }
-    [[nodiscard]] int writeEnd() const noexcept { return ends_[1]; }
-    void closeReadEnd() noexcept { closeEnd(ends_[0]); }
-    void closeWriteEnd() noexcept { closeEnd(ends_[1]); }
-
-private:
-    static void closeEnd(int& end) noexcept
-    {
-        if (end >= 0) {
-            close(end);
-            end = -1;
-        }
-    }
-    void connectSockets()
-    {
-        const int smallest = 1;  // the kernel raises it to its minimum
-        const int listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        ASSERT_GE(listener, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof address;
-        auto* const generic = reinterpret_cast<sockaddr*>(&address);
-        // The accepted socket takes its receive buffer from the listener.
-        const bool listening = setsockopt(listener, SOL_SOCKET, SO_RCVBUF, &smallest, sizeof smallest) == 0 &&
-                               bind(listener, generic, sizeof address) == 0 && listen(listener, 1) == 0 &&
-                               getsockname(listener, generic, &length) == 0;
-        ends_[1] = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        const bool connected = listening && ends_[1] >= 0 &&
-                               setsockopt(ends_[1], SOL_SOCKET, SO_SNDBUF, &smallest, sizeof smallest) == 0 &&
-                               connect(ends_[1], generic, sizeof address) == 0;
-        if (connected) {
-            ends_[0] = accept4(listener, nullptr, nullptr, SOCK_CLOEXEC);
-        }
-        close(listener);
-        ASSERT_TRUE(connected && ends_[0] >= 0) << "no loopback connection";
-        // Only the program writes, only the test reads.
-        shutdown(ends_[0], SHUT_WR);
-        shutdown(ends_[1], SHUT_RD);
-    }
-    int ends_[2] = {-1, -1};
-};
+launch::Ends channel(ChannelKind kind = ChannelKind::pipe)
+{
+    return kind == ChannelKind::pipe ? launch::makePipe() : loopbackSockets();
+}
 
 // While it lives, a write to a pipe whose reader has gone fails with EPIPE
 // instead of ending the test.
@@ -116,40 +84,19 @@ private:
     void (*previous_)(int);
 };
 
-void setNonBlocking(int fd)
+void setNonBlocking(const launch::Descriptor& fd)
 {
-    ASSERT_EQ(fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK), 0);
+    ASSERT_EQ(fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) | O_NONBLOCK), 0);
 }
 
-// What the program's standard streams are; each is an open file
-// descriptor of the test's, or -1 for "closed".
-struct Streams {
-    int input = -1;
-    int output = -1;
-};
-
-// Starts a program with `streams` as its standard input and output and
-// standard error at /dev/null.
+// A program started with `input` and `output` as its standard input and
+// output, each a descriptor of the test's or -1 for "closed", and standard
+// error at /dev/null.
 class Started {
 public:
-    Started(std::vector<std::string> command, Streams streams, std::vector<std::string> environmentText = {})
+    Started(std::vector<std::string> command, int input, int output, std::vector<std::string> environment = {})
+        : child_(std::move(command), {input, output, discarded_.get()}, std::move(environment))
     {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        for (const auto& [fd, target] : {std::pair{streams.input, STDIN_FILENO}, {streams.output, STDOUT_FILENO}}) {
-            if (fd >= 0) {
-                posix_spawn_file_actions_adddup2(&actions, fd, target);
-            } else {
-                posix_spawn_file_actions_addclose(&actions, target);
-            }
-        }
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-        environmentText.emplace_back("PATH=/usr/bin:/bin");
-        const std::vector<char*> environment = launch::pointersTo(environmentText);
-        const std::vector<char*> arguments = launch::pointersTo(command);
-        child_ = std::make_unique<launch::Child>(arguments.data(), actions, environment.data());
-        posix_spawn_file_actions_destroy(&actions);
-        EXPECT_TRUE(child_->started()) << "cannot start " << command[0];
     }
 
     // Waits until `deadline` for the program to end by itself; returns
@@ -158,19 +105,20 @@ public:
     {
         bool timedOut = false;
         rusage usage{};
-        const int status = child_->wait(deadline, timedOut, &usage);
+        const int status = child_.wait(deadline, timedOut, &usage);
         if (cpuSeconds != nullptr) {
             *cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
         }
         EXPECT_FALSE(timedOut) << "still running when its time was up";
-        return !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        return child_.started() && !timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
-    [[nodiscard]] pid_t pid() const noexcept { return child_->pid(); }
+    [[nodiscard]] pid_t pid() const noexcept { return child_.pid(); }
 
 private:
     static double seconds(timeval time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
-    std::unique_ptr<launch::Child> child_;
+    launch::Descriptor discarded_ = launch::openFile("/dev/null", O_WRONLY);
+    launch::Child child_;
 };
 
 std::vector<std::string> program()
@@ -178,32 +126,16 @@ std::vector<std::string> program()
     return launch::commandFor(test_config::program);
 }
 
-// Reads `fd` to its end, or until the deadline or a bound of some MiB, in
-// pieces of at most `piece` bytes with a `pause` after each.
+// Reads `fd` to its end, failing the test at `deadline` or past a bound of
+// some MiB, in pieces of at most `piece` bytes with a `pause` after each.
 std::string readAll(int fd, Clock::time_point deadline, std::size_t piece = std::size_t{1} << 16,
                     milliseconds pause = milliseconds(0))
 {
-    const std::size_t limit = std::size_t{1} << 22;
-    std::string text;
-    std::string chunk(piece, '\0');
-    for (;;) {
-        const auto left = std::chrono::duration_cast<milliseconds>(deadline - Clock::now()).count();
-        pollfd ready{fd, POLLIN, 0};
-        if (left <= 0 || poll(&ready, 1, static_cast<int>(left)) <= 0) {
-            ADD_FAILURE() << "the output did not end in time";
-            return text;
-        }
-        const ssize_t got = read(fd, chunk.data(), chunk.size());
-        if (got <= 0) {
-            return text;
-        }
-        text.append(chunk, 0, static_cast<std::size_t>(got));
-        if (text.size() > limit) {
-            ADD_FAILURE() << "the output passed " << limit << " bytes";
-            return text;
-        }
-        std::this_thread::sleep_for(pause);
-    }
+    const std::size_t bound = std::size_t{1} << 22;
+    launch::Received received = launch::readFor(fd, deadline, bound + 1, piece, pause);
+    EXPECT_FALSE(received.timedOut) << "the output did not end in time";
+    EXPECT_LE(received.text.size(), bound) << "the output passed " << bound << " bytes";
+    return std::move(received.text);
 }
 
 // Whether the process `pid` sleeps: blocked in a call until its stream is
@@ -257,41 +189,32 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
     const std::size_t sizeLimit = 16 * 1024;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Channel input;
-        const Started generator({"/usr/bin/yes", c.endlessLine}, {-1, input.writeEnd()});
-        input.closeWriteEnd();
+        launch::Ends input = channel();
+        const Started generator({test_config::yes, c.endlessLine}, -1, input.writeEnd.get());
+        input.writeEnd.reset();
 
-        Channel output;
+        launch::Ends output = channel();
         std::vector<std::string> command = program();
         const std::string outputFile = (scratch.path() / "output").string();
-        int programOutput = -1;
+        launch::Descriptor programOutput;
         if (c.output == Output::pipeReadThenClosed) {
-            programOutput = output.writeEnd();
+            programOutput = std::move(output.writeEnd);
         } else if (c.output == Output::deviceFull) {
-            programOutput = open("/dev/full", O_WRONLY | O_CLOEXEC);
-            ASSERT_GE(programOutput, 0);
+            programOutput = launch::openFile("/dev/full", O_WRONLY);
+            ASSERT_TRUE(programOutput.valid());
         } else if (c.output == Output::fileAtItsSizeLimit) {
-            programOutput = open(outputFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-            ASSERT_GE(programOutput, 0);
+            programOutput = launch::openFile(outputFile, O_WRONLY | O_CREAT | O_TRUNC);
+            ASSERT_TRUE(programOutput.valid());
             command.insert(command.begin(), {test_config::prlimit, "--fsize=" + std::to_string(sizeLimit)});
         }
-        const auto deadline = Clock::now() + milliseconds(2'000 * slowdown);
-        Started started(command, {input.readEnd(), programOutput});
-        input.closeReadEnd();
-        output.closeWriteEnd();
-        if (c.output == Output::deviceFull || c.output == Output::fileAtItsSizeLimit) {
-            close(programOutput);
-        }
+        const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
+        Started started(command, input.readEnd.get(), programOutput.get());
+        input.readEnd.reset();
+        programOutput.reset();
         if (c.output == Output::pipeReadThenClosed) {
-            std::string head(c.readBeforeClosing, '\0');
-            std::size_t got = 0;
-            while (got < head.size()) {
-                const ssize_t part = read(output.readEnd(), head.data() + got, head.size() - got);
-                ASSERT_GT(part, 0);
-                got += static_cast<std::size_t>(part);
-            }
-            EXPECT_EQ(head, dialogue::menu.substr(0, head.size()));
-            output.closeReadEnd();
+            const std::string head = launch::readFor(output.readEnd.get(), deadline, c.readBeforeClosing).text;
+            ASSERT_EQ(head, dialogue::menu.substr(0, c.readBeforeClosing));
+            output.readEnd.reset();
         }
         EXPECT_TRUE(started.endsWithStatusZero(deadline));
         if (c.output == Output::fileAtItsSizeLimit) {
@@ -343,24 +266,24 @@ TEST(NonBlockingStreams, InputArrivingInPiecesGivesTheWholeDialogue)
         double cpu[2] = {0, 0};
         for (const bool nonBlocking : {false, true}) {
             SCOPED_TRACE(nonBlocking ? "non-blocking standard input" : "blocking standard input");
-            Channel input;
-            Channel output;
+            launch::Ends input = channel();
+            launch::Ends output = channel();
             if (nonBlocking) {
-                setNonBlocking(input.readEnd());
+                setNonBlocking(input.readEnd);
             }
-            Started started(program(), {input.readEnd(), output.writeEnd()});
-            input.closeReadEnd();
-            output.closeWriteEnd();
+            Started started(program(), input.readEnd.get(), output.writeEnd.get());
+            input.readEnd.reset();
+            output.writeEnd.reset();
             const PipeSignalIgnored pipeSignalIgnored;
             for (const std::string& piece : c.pieces) {
                 std::this_thread::sleep_for(pause);
-                EXPECT_EQ(write(input.writeEnd(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()))
+                EXPECT_EQ(write(input.writeEnd.get(), piece.data(), piece.size()), static_cast<ssize_t>(piece.size()))
                     << "the program no longer reads its input";
             }
             std::this_thread::sleep_for(pause);
-            input.closeWriteEnd();
-            const auto deadline = Clock::now() + milliseconds(1'000 * slowdown);
-            EXPECT_EQ(readAll(output.readEnd(), deadline), expected);
+            input.writeEnd.reset();
+            const auto deadline = Clock::now() + launch::scaled(milliseconds(1'000));
+            EXPECT_EQ(readAll(output.readEnd.get(), deadline), expected);
             EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
         }
         expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(pause).count() * c.pieces.size());
@@ -402,18 +325,18 @@ TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
         double cpu[2] = {0, 0};
         for (const bool nonBlocking : {false, true}) {
             SCOPED_TRACE(nonBlocking ? "non-blocking standard output" : "blocking standard output");
-            const int input = open(inputPath.c_str(), O_RDONLY | O_CLOEXEC);
-            ASSERT_GE(input, 0);
-            Channel output(c.kind);
+            launch::Descriptor input = launch::openFile(inputPath, O_RDONLY);
+            launch::Ends output = channel(c.kind);
+            ASSERT_TRUE(input.valid() && output.readEnd.valid() && output.writeEnd.valid());
             if (nonBlocking) {
-                setNonBlocking(output.writeEnd());
+                setNonBlocking(output.writeEnd);
             }
-            const auto deadline = Clock::now() + readerWaits + milliseconds(5'000 * slowdown);
-            Started started(program(), {input, output.writeEnd()});
-            close(input);
-            output.closeWriteEnd();
+            const auto deadline = Clock::now() + readerWaits + launch::scaled(milliseconds(5'000));
+            Started started(program(), input.get(), output.writeEnd.get());
+            input.reset();
+            output.writeEnd.reset();
             std::this_thread::sleep_for(readerWaits);
-            const std::string received = readAll(output.readEnd(), deadline, c.readPiece, c.readPause);
+            const std::string received = readAll(output.readEnd.get(), deadline, c.readPiece, c.readPause);
             EXPECT_EQ(received.size(), expected.size());
             EXPECT_TRUE(received == expected) << "the output differs from the dialogue's";
             EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
@@ -439,15 +362,15 @@ TEST(NonBlockingStreams, StreamThatCannotBeWaitedOnEndsTheProgramWithoutSpinning
     for (const Waits waits : {Waits::forInput, Waits::forOutput}) {
         SCOPED_TRACE(waits == Waits::forInput ? "waiting for input" : "waiting for room in the output");
         const std::string listings = dialogue::repeated("b\n", 2'000);
-        Channel input;
-        Channel output;
-        setNonBlocking(waits == Waits::forInput ? input.readEnd() : output.writeEnd());
-        const auto deadline = Clock::now() + milliseconds(3'000 * slowdown);
+        launch::Ends input = channel();
+        launch::Ends output = channel();
+        setNonBlocking(waits == Waits::forInput ? input.readEnd : output.writeEnd);
+        const auto deadline = Clock::now() + launch::scaled(milliseconds(3'000));
         // LeakSanitizer's check at exit reads /proc, which a program left
         // without descriptors cannot open; the other tests check for leaks.
-        Started started(program(), {input.readEnd(), output.writeEnd()}, {"ASAN_OPTIONS=detect_leaks=0"});
-        input.closeReadEnd();
-        output.closeWriteEnd();
+        Started started(program(), input.readEnd.get(), output.writeEnd.get(), {"ASAN_OPTIONS=detect_leaks=0"});
+        input.readEnd.reset();
+        output.writeEnd.reset();
         const PipeSignalIgnored pipeSignalIgnored;
         std::string expected;
         std::string received;
@@ -456,19 +379,20 @@ TEST(NonBlockingStreams, StreamThatCannotBeWaitedOnEndsTheProgramWithoutSpinning
             expected = dialogue::menu + "\n" + dialogue::menu;
             awaitSleep(started.pid(), deadline);
             allowNoDescriptors(started.pid());
-            ASSERT_EQ(write(input.writeEnd(), "b\n", 2), 2);
+            ASSERT_EQ(write(input.writeEnd.get(), "b\n", 2), 2);
         } else {
             // Listings until the output is full; a part of it read, to make room.
             expected = dialogue::outputFor(listings);
-            ASSERT_EQ(write(input.writeEnd(), listings.data(), listings.size()), static_cast<ssize_t>(listings.size()));
+            ASSERT_EQ(write(input.writeEnd.get(), listings.data(), listings.size()),
+                      static_cast<ssize_t>(listings.size()));
             awaitSleep(started.pid(), deadline);
             allowNoDescriptors(started.pid());
-            received.resize(4096);
-            ASSERT_EQ(read(output.readEnd(), received.data(), received.size()), 4096);
+            received = launch::readFor(output.readEnd.get(), deadline, 4096).text;
+            ASSERT_EQ(received.size(), 4096U);
         }
         double cpuSeconds = 0;
         EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpuSeconds));
-        received += readAll(output.readEnd(), deadline);
+        received += readAll(output.readEnd.get(), deadline);
         if (waits == Waits::forInput) {
             EXPECT_EQ(received, expected);
         } else {
@@ -476,7 +400,8 @@ TEST(NonBlockingStreams, StreamThatCannotBeWaitedOnEndsTheProgramWithoutSpinning
             EXPECT_TRUE(expected.starts_with(received)) << "the output is not the dialogue's";
         }
         // A program that retried at once would spin until it is killed.
-        EXPECT_LT(cpuSeconds, 0.2 * slowdown) << "processor time of a program that should have ended at once";
+        EXPECT_LT(cpuSeconds, std::chrono::duration<double>(launch::scaled(milliseconds(200))).count())
+            << "processor time of a program that should have ended at once";
     }
 }
 
@@ -493,12 +418,12 @@ TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
     for (const int stream : {STDIN_FILENO, STDOUT_FILENO}) {
         SCOPED_TRACE(stream == STDIN_FILENO ? "standard input" : "standard output");
         // An empty pipe to read from, or a full one to write to.
-        Channel channel;
-        const int end = stream == STDIN_FILENO ? channel.readEnd() : channel.writeEnd();
+        const launch::Ends pipe = channel();
+        const launch::Descriptor& end = stream == STDIN_FILENO ? pipe.readEnd : pipe.writeEnd;
         setNonBlocking(end);
-        const int saved = dup(stream);
-        ASSERT_GE(saved, 0);
-        ASSERT_EQ(dup2(end, stream), stream);
+        const launch::Descriptor saved(fcntl(stream, F_DUPFD_CLOEXEC, 0));
+        ASSERT_TRUE(saved.valid());
+        ASSERT_EQ(dup2(end.get(), stream), stream);
         // Nothing may be written to the test's own output from here until
         // it is back.
         console::StandardInput standardInput;
@@ -509,19 +434,18 @@ TEST(StandardStreams, PollThatFailsEndsTheInputAndFailsTheOutput)
         // descriptors cannot make.
         bool warmed = false;
         if (stream == STDIN_FILENO) {
-            warmed = write(channel.writeEnd(), "x", 1) == 1 && standardInput.sbumpc() == 'x';
+            warmed = write(pipe.writeEnd.get(), "x", 1) == 1 && standardInput.sbumpc() == 'x';
         } else {
             warmed = standardOutput.sputn("x", 1) == 1;
             const std::string filler(1 << 16, 'x');
-            while (write(end, filler.data(), filler.size()) > 0) {
+            while (write(end.get(), filler.data(), filler.size()) > 0) {
             }
         }
         const bool lowered = setrlimit(RLIMIT_NOFILE, &none) == 0;
         const bool ended = stream == STDIN_FILENO ? standardInput.sgetc() == std::char_traits<char>::eof()
                                                   : standardOutput.sputn("x\n", 2) == 0;
         const bool raised = setrlimit(RLIMIT_NOFILE, &allowed) == 0;
-        dup2(saved, stream);
-        close(saved);
+        dup2(saved.get(), stream);
         ASSERT_TRUE(warmed && lowered && raised);
         EXPECT_TRUE(ended);
     }

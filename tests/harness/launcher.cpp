@@ -10,16 +10,24 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string_view>
 #include <system_error>
+#include <thread>
+#include <utility>
 
 namespace launch {
 namespace {
+
+// The words that, put in front of a command, make the program it starts
+// get SIGKILL when the process that started it ends.
+constexpr const char* diesWithItsParent[] = {test_config::setpriv, "--pdeathsig", "KILL"};
 
 std::filesystem::path scratchPathForCurrentTest()
 {
@@ -33,58 +41,264 @@ std::filesystem::path scratchPathForCurrentTest()
     return std::filesystem::path(test_config::scratchRoot) / name;
 }
 
-// Connects the child's standard stream `target` as `stream` says; `pipeEnd`
-// is the write end of the pipe an output stream goes to.
-void connect(posix_spawn_file_actions_t& actions, Stream stream, const std::string& inputPath, int pipeEnd, int target)
+// The null-terminated array of pointers to `words` that posix_spawn takes;
+// valid while `words` is.
+std::vector<char*> pointersTo(std::vector<std::string>& words)
+{
+    std::vector<char*> pointers;
+    for (std::string& word : words) {
+        pointers.push_back(word.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
+// A stream read into `text` up to `bound` bytes, until it ends.
+struct Capture {
+    Capture(int stream, std::size_t limit) : fd(stream), bound(limit) {}
+    int fd;
+    std::size_t bound;
+    std::string text;
+    bool ended = false;
+};
+
+// Reads each of `captures` as data arrives, in reads of at most `piece`
+// bytes each followed by `pause`, until every one has ended, one has
+// reached its bound, or `deadline`; returns false at the deadline. All are
+// read at once, so that a program writing to several never blocks on one
+// that is full.
+bool readEach(std::span<Capture> captures, Clock::time_point deadline, std::size_t piece,
+              std::chrono::milliseconds pause)
+{
+    std::vector<pollfd> streams;
+    for (Capture& capture : captures) {
+        capture.ended = capture.ended || capture.fd < 0;
+        streams.push_back({capture.ended ? -1 : capture.fd, POLLIN, 0});
+    }
+    std::string chunk(piece, '\0');
+    for (;;) {
+        const auto reading = [](const Capture& capture) {
+            return !capture.ended;
+        };
+        const auto full = [](const Capture& capture) {
+            return capture.text.size() >= capture.bound;
+        };
+        if (std::none_of(captures.begin(), captures.end(), reading) ||
+            std::any_of(captures.begin(), captures.end(), full)) {
+            return true;
+        }
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        if (left.count() <= 0) {
+            return false;
+        }
+        if (poll(streams.data(), streams.size(), static_cast<int>(left.count())) < 0 && errno != EINTR) {
+            ADD_FAILURE() << "poll: " << std::strerror(errno);
+            return false;
+        }
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            if (streams[i].fd < 0 || (streams[i].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL)) == 0) {
+                continue;
+            }
+            Capture& capture = captures[i];
+            const ssize_t got =
+                read(capture.fd, chunk.data(), std::min(chunk.size(), capture.bound - capture.text.size()));
+            if (got < 0 && (errno == EINTR || errno == EAGAIN)) {
+                continue;
+            }
+            if (got <= 0) {
+                capture.ended = true;
+                streams[i].fd = -1;
+                continue;
+            }
+            capture.text.append(chunk, 0, static_cast<std::size_t>(got));
+            std::this_thread::sleep_for(pause);
+        }
+    }
+}
+
+// ---- the steps of run() ----
+
+// The command that `launch` runs: the program, through the emulator unless
+// it is one of this machine's own, and under GNU time when its peak is
+// measured.
+std::vector<std::string> commandOf(const Launch& launch)
+{
+    std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
+                                                              : std::vector<std::string>{launch.program};
+    if (launch.measurePeak) {
+        // Its report, the peak in KiB, is the last line of standard error.
+        // It starts the program as a process of its own, which is to die
+        // with it.
+        command.insert(command.begin(), std::begin(diesWithItsParent), std::end(diesWithItsParent));
+        command.insert(command.begin(), {test_config::gnuTime, "--format=%M"});
+    }
+    return command;
+}
+
+// The program's standard streams, and the test's ends of the pipes that its
+// output and error are captured through.
+struct Wiring {
+    Descriptor input;
+    Descriptor output;
+    Descriptor error;
+    Descriptor outputCaptured;
+    Descriptor errorCaptured;
+};
+
+// The descriptor for a standard stream that is not captured, as `stream`
+// says; none for a stream closed.
+Descriptor opened(Stream stream, const std::string& inputPath)
 {
     switch (stream) {
-    case Stream::captured:
-    case Stream::brokenPipe:
-        posix_spawn_file_actions_adddup2(&actions, pipeEnd, target);
-        break;
     case Stream::file:
-        posix_spawn_file_actions_addopen(&actions, target, inputPath.c_str(), O_RDONLY, 0);
-        break;
+        return openFile(inputPath, O_RDONLY);
     case Stream::directory:
-        posix_spawn_file_actions_addopen(&actions, target, "/", O_RDONLY | O_DIRECTORY, 0);
-        break;
+        return openFile("/", O_RDONLY | O_DIRECTORY);
     case Stream::deviceFull:
-        posix_spawn_file_actions_addopen(&actions, target, "/dev/full", O_WRONLY, 0);
-        break;
+        return openFile("/dev/full", O_WRONLY);
+    case Stream::brokenPipe:
+        // The read end goes here.
+        return makePipe().writeEnd;
+    case Stream::captured:
     case Stream::closed:
-        posix_spawn_file_actions_addclose(&actions, target);
         break;
     }
+    return {};
 }
 
-// Reads what is ready on `fd` into `text`, up to `limit` bytes; returns
-// false once the stream has ended.
-bool drain(int fd, std::string& text, std::size_t limit, bool& limitReached)
+// Opens the streams that `launch` asks for; false, the test failed, where
+// one cannot be opened. Whatever was opened is closed with `wiring`.
+bool wire(const Launch& launch, Wiring& wiring)
 {
-    char chunk[1 << 16];
-    const ssize_t got = read(fd, chunk, sizeof chunk);
-    if (got < 0) {
-        return errno == EINTR || errno == EAGAIN;
+    wiring.input = opened(launch.input, launch.inputPath);
+    if (launch.output == Stream::captured) {
+        Ends output = makePipe();
+        wiring.output = std::move(output.writeEnd);
+        wiring.outputCaptured = std::move(output.readEnd);
+    } else {
+        wiring.output = opened(launch.output, "");
     }
-    if (got == 0) {
-        return false;
-    }
-    const std::size_t room = limit - text.size();
-    const std::size_t kept = std::min(room, static_cast<std::size_t>(got));
-    text.append(chunk, kept);
-    if (kept < static_cast<std::size_t>(got)) {
-        limitReached = true;
-    }
-    return true;
+    Ends error = makePipe();
+    wiring.error = std::move(error.writeEnd);
+    wiring.errorCaptured = std::move(error.readEnd);
+    return (launch.input == Stream::closed || wiring.input.valid()) &&
+           (launch.output == Stream::closed || wiring.output.valid()) && wiring.error.valid();
 }
 
-constexpr const char* gnuTime = "/usr/bin/time";
+// Reads the program's output and error until both end, one passes the
+// limit or the deadline comes, and closes them.
+void capture(Wiring& wiring, Clock::time_point deadline, std::size_t limit, Outcome& outcome)
+{
+    // A byte more than the limit tells that the program passed it.
+    Capture streams[] = {{wiring.outputCaptured.get(), limit + 1}, {wiring.errorCaptured.get(), limit + 1}};
+    outcome.timedOut = !readEach(streams, deadline, std::size_t{1} << 16, std::chrono::milliseconds(0));
+    wiring.outputCaptured.reset();
+    wiring.errorCaptured.reset();
+    for (Capture& stream : streams) {
+        if (stream.text.size() > limit) {
+            outcome.outputLimitReached = true;
+            stream.text.resize(limit);
+        }
+    }
+    outcome.out = std::move(streams[0].text);
+    outcome.err = std::move(streams[1].text);
+}
+
+// Stops a program that has been stopped, timed out or passed its limit,
+// and waits for any other until the deadline: with its output at its end,
+// it still has the rest of its time to exit.
+void finish(Child& child, Clock::time_point start, Clock::time_point deadline, Outcome& outcome)
+{
+    const bool stopped = outcome.timedOut || outcome.outputLimitReached;
+    const int status = stopped ? child.stop() : child.wait(deadline, outcome.timedOut);
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
+    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+}
+
+// Takes GNU time's report, the last line of standard error, out of it into
+// peakKiB; what comes before is the program's.
+void takePeak(Outcome& outcome)
+{
+    const std::string_view err = outcome.err;
+    const std::size_t lineEnd = err.ends_with('\n') ? err.size() - 1 : err.size();
+    const std::size_t previousEnd = err.substr(0, lineEnd).rfind('\n');
+    const std::size_t reportAt = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
+    outcome.peakKiB = std::atol(outcome.err.c_str() + reportAt);
+    outcome.err.erase(reportAt);
+    EXPECT_GT(outcome.peakKiB, 0) << "no peak memory reported";
+}
 
 }  // namespace
 
-bool peakMemoryMeasurable()
+std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
 {
-    return access(gnuTime, X_OK) == 0;
+    std::vector<std::string> command;
+    if (!emulated && stackBytes != 0) {
+        command = {test_config::prlimit, "--stack=" + std::to_string(stackBytes)};
+    }
+    bool first = true;
+    for (const char* word : test_config::emulator) {
+        command.emplace_back(word);
+        // qemu's user mode makes the program's stack itself and ignores
+        // RLIMIT_STACK; its -s option sets the size.
+        if (first && stackBytes != 0) {
+            command.emplace_back("-s");
+            command.push_back(std::to_string(stackBytes));
+        }
+        first = false;
+    }
+    command.emplace_back(program);
+    return command;
+}
+
+Descriptor::Descriptor(Descriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+Descriptor& Descriptor::operator=(Descriptor&& other) noexcept
+{
+    if (this != &other) {
+        reset();
+        fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+}
+
+void Descriptor::reset() noexcept
+{
+    if (fd_ >= 0) {
+        close(fd_);
+        fd_ = -1;
+    }
+}
+
+Ends makePipe()
+{
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) != 0) {
+        ADD_FAILURE() << "no pipe: " << std::strerror(errno);
+        return {};
+    }
+    return {Descriptor(ends[0]), Descriptor(ends[1])};
+}
+
+Descriptor openFile(const std::string& path, int flags)
+{
+    Descriptor file(open(path.c_str(), flags | O_CLOEXEC, 0600));
+    if (!file.valid()) {
+        ADD_FAILURE() << "cannot open " << path << ": " << std::strerror(errno);
+    }
+    return file;
+}
+
+Received readFor(int fd, Clock::time_point deadline, std::size_t bound, std::size_t piece,
+                 std::chrono::milliseconds pause)
+{
+    Capture capture{fd, bound};
+    Received received;
+    received.timedOut = !readEach({&capture, 1}, deadline, piece, pause);
+    received.text = std::move(capture.text);
+    received.ended = capture.ended;
+    return received;
 }
 
 ScratchFolder::ScratchFolder() : path_(scratchPathForCurrentTest())
@@ -106,37 +320,18 @@ std::string ScratchFolder::write(const std::string& name, const std::string& con
     return file.string();
 }
 
-std::vector<char*> pointersTo(std::vector<std::string>& words)
+Child::Child(std::vector<std::string> command, StandardStreams streams, std::vector<std::string> environment)
 {
-    std::vector<char*> pointers;
-    for (std::string& word : words) {
-        pointers.push_back(word.data());
-    }
-    pointers.push_back(nullptr);
-    return pointers;
-}
-
-std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
-{
-    std::vector<std::string> command;
-    if (test_config::emulator[0] == nullptr && stackBytes != 0) {
-        command = {test_config::prlimit, "--stack=" + std::to_string(stackBytes)};
-    }
-    for (const char* const* word = test_config::emulator; *word != nullptr; ++word) {
-        command.emplace_back(*word);
-        // qemu's user mode makes the program's stack itself and ignores
-        // RLIMIT_STACK; its -s option sets the size.
-        if (word == test_config::emulator && stackBytes != 0) {
-            command.emplace_back("-s");
-            command.push_back(std::to_string(stackBytes));
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    for (const auto& [fd, target] :
+         {std::pair{streams.input, STDIN_FILENO}, {streams.output, STDOUT_FILENO}, {streams.error, STDERR_FILENO}}) {
+        if (fd < 0) {
+            posix_spawn_file_actions_addclose(&actions, target);
+        } else if (fd != target) {
+            posix_spawn_file_actions_adddup2(&actions, fd, target);
         }
     }
-    command.emplace_back(program);
-    return command;
-}
-
-Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, char* const* environment)
-{
     posix_spawnattr_t attributes;
     posix_spawnattr_init(&attributes);
     // A group of its own, so that everything it starts can be killed with it.
@@ -154,20 +349,21 @@ Child::Child(char* const* arguments, const posix_spawn_file_actions_t& actions, 
     sigemptyset(&signals);
     posix_spawnattr_setsigmask(&attributes, &signals);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-    std::vector<char*> command;
-    for (const char* word : diesWithItsParent) {
-        command.push_back(const_cast<char*>(word));
-    }
-    for (char* const* word = arguments; *word != nullptr; ++word) {
-        command.push_back(*word);
-    }
-    command.push_back(nullptr);
+    command.insert(command.begin(), std::begin(diesWithItsParent), std::end(diesWithItsParent));
+    // The same for every process a test starts, so that no test depends on
+    // the environment the tests were started in.
+    environment.emplace_back("PATH=/usr/bin:/bin");
+    const std::vector<char*> arguments = pointersTo(command);
+    const std::vector<char*> variables = pointersTo(environment);
     pid_t pid = -1;
-    spawnError_ = posix_spawn(&pid, command[0], &actions, &attributes, command.data(), environment);
+    const int error = posix_spawn(&pid, arguments[0], &actions, &attributes, arguments.data(), variables.data());
     posix_spawnattr_destroy(&attributes);
-    if (spawnError_ == 0) {
-        pid_ = pid;
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) {
+        ADD_FAILURE() << "cannot start " << command[std::size(diesWithItsParent)] << ": " << std::strerror(error);
+        return;
     }
+    pid_ = pid;
 }
 
 Child::~Child()
@@ -175,20 +371,32 @@ Child::~Child()
     stop();
 }
 
-int Child::wait(std::chrono::steady_clock::time_point deadline, bool& timedOut, rusage* usage)
+bool Child::endsBy(Clock::time_point deadline, int* shellStatus) const
 {
+    if (!started() || reaped_) {
+        return true;
+    }
     // Polled without reaping, so that a hang is stopped at the deadline and
     // the group keeps its id until it has been killed.
     for (;;) {
         siginfo_t info{};
         if (waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid_) {
-            break;
+            if (shellStatus != nullptr) {
+                *shellStatus = info.si_code == CLD_EXITED ? info.si_status : 128 + info.si_status;
+            }
+            return true;
         }
-        if (std::chrono::steady_clock::now() > deadline) {
-            timedOut = true;
-            break;
+        if (Clock::now() > deadline) {
+            return false;
         }
-        usleep(1000);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+}
+
+int Child::wait(Clock::time_point deadline, bool& timedOut, rusage* usage)
+{
+    if (!endsBy(deadline)) {
+        timedOut = true;
     }
     return stop(usage);
 }
@@ -208,107 +416,32 @@ int Child::stop(rusage* usage)
 
 Outcome run(const Launch& launch)
 {
-    std::vector<std::string> environmentText = launch.environment;
-    environmentText.emplace_back("PATH=/usr/bin:/bin");
-    const std::vector<char*> environment = pointersTo(environmentText);
-    std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
-                                                              : std::vector<std::string>{launch.program};
-    if (launch.measurePeak) {
-        // Its report, the peak in KiB, is the last line of standard error.
-        // It starts the program as a process of its own, which is to die
-        // with it.
-        command.insert(command.begin(), std::begin(diesWithItsParent), std::end(diesWithItsParent));
-        command.insert(command.begin(), {gnuTime, "--format=%M"});
-    }
-    const std::vector<char*> arguments = pointersTo(command);
-
     Outcome outcome;
-    int outPipe[2];
-    int errPipe[2];
-    if (pipe2(outPipe, O_CLOEXEC) != 0 || pipe2(errPipe, O_CLOEXEC) != 0) {
-        ADD_FAILURE() << "no pipe";
+    Wiring wiring;
+    if (!wire(launch, wiring)) {
         return outcome;
     }
-    int outputEnd = outPipe[1];
-    int brokenPipe[2] = {-1, -1};
-    if (launch.output == Stream::brokenPipe) {
-        if (pipe2(brokenPipe, O_CLOEXEC) != 0) {
-            ADD_FAILURE() << "no pipe";
-            return outcome;
-        }
-        close(brokenPipe[0]);
-        outputEnd = brokenPipe[1];
-    }
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    connect(actions, launch.input, launch.inputPath, -1, STDIN_FILENO);
-    connect(actions, launch.output, "", outputEnd, STDOUT_FILENO);
-    connect(actions, Stream::captured, "", errPipe[1], STDERR_FILENO);
-    const auto start = std::chrono::steady_clock::now();
-    Child child(arguments.data(), actions, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    for (int end : {outPipe[1], errPipe[1], brokenPipe[1]}) {
-        if (end >= 0) {
-            close(end);
-        }
-    }
+    const auto start = Clock::now();
+    Child child(commandOf(launch), {wiring.input.get(), wiring.output.get(), wiring.error.get()}, launch.environment);
+    // The program alone holds its ends now, so that its pipes end with it.
+    wiring.input.reset();
+    wiring.output.reset();
+    wiring.error.reset();
     if (!child.started()) {
-        close(outPipe[0]);
-        close(errPipe[0]);
-        ADD_FAILURE() << "cannot start " << arguments[0] << ": " << std::strerror(child.spawnError());
         return outcome;
     }
-
-    // Both pipes are read as output arrives, so that the program never
-    // blocks on a full pipe, until both end, a bound is passed, or time is up.
     const auto deadline = start + launch.timeout;
-    pollfd streams[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-    std::string* texts[2] = {&outcome.out, &outcome.err};
-    int open = 2;
-    while (open > 0 && !outcome.outputLimitReached) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            outcome.timedOut = true;
-            break;
-        }
-        if (poll(streams, 2, static_cast<int>(left.count())) < 0 && errno != EINTR) {
-            break;
-        }
-        for (int i = 0; i < 2; ++i) {
-            if (streams[i].fd >= 0 && (streams[i].revents & (POLLIN | POLLHUP | POLLERR)) != 0 &&
-                !drain(streams[i].fd, *texts[i], launch.outputLimit, outcome.outputLimitReached)) {
-                close(streams[i].fd);
-                streams[i].fd = -1;
-                --open;
-            }
-        }
-    }
-    for (const pollfd& stream : streams) {
-        if (stream.fd >= 0) {
-            close(stream.fd);
-        }
-    }
-
-    // With both pipes at their end the program has closed its output; it
-    // still gets the rest of its time to exit.
-    rusage usage{};
-    const bool stopped = outcome.timedOut || outcome.outputLimitReached;
-    const int status = stopped ? child.stop(&usage) : child.wait(deadline, outcome.timedOut, &usage);
-    outcome.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    outcome.exited = !stopped && !outcome.timedOut && WIFEXITED(status);
-    outcome.status = outcome.exited ? WEXITSTATUS(status) : -1;
+    capture(wiring, deadline, launch.outputLimit, outcome);
+    finish(child, start, deadline, outcome);
     if (launch.measurePeak && outcome.exited) {
-        // GNU time's report is the last line; what comes before is the program's.
-        const std::string_view err = outcome.err;
-        const std::size_t lineEnd = err.ends_with('\n') ? err.size() - 1 : err.size();
-        const std::size_t previousEnd = err.substr(0, lineEnd).rfind('\n');
-        const std::size_t reportAt = previousEnd == std::string_view::npos ? 0 : previousEnd + 1;
-        outcome.peakKiB = std::atol(outcome.err.c_str() + reportAt);
-        outcome.err.erase(reportAt);
-        EXPECT_GT(outcome.peakKiB, 0) << "no peak memory reported";
+        takePeak(outcome);
     }
     return outcome;
+}
+
+bool peakMemoryMeasurable()
+{
+    return *test_config::gnuTime != '\0' && access(test_config::gnuTime, X_OK) == 0;
 }
 
 }  // namespace launch

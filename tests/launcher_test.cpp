@@ -144,20 +144,16 @@ std::vector<std::string> theModel(const launch::ScratchFolder&)
 
 std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
 {
-    const std::vector<std::string> looping = launch::commandFor(test_config::loopingProgram);
-    std::string wrapper;
-    for (auto word = looping.begin(); word != looping.end() - 1; ++word) {
-        wrapper += (wrapper.empty() ? "" : ";") + *word;
-    }
     return {test_config::cmake,
-            "-DPROGRAM=" + looping.back(),
-            "-DWRAPPER=" + wrapper,
+            std::string("-DTEST_CONFIG=") + test_config::scriptConfig,
+            std::string("-DTEST_SCRIPT=") + test_config::sessionScript,
+            std::string("-DPROGRAM=") + test_config::loopingProgram,
             "-DINPUT=/dev/null",
             "-DEXPECTED=/dev/null",
             "-DSECONDS=600",
             "-DSCRATCH=" + (scratch.path() / "session").string(),
             "-P",
-            test_config::sessionScript};
+            test_config::scriptRunner};
 }
 
 TEST(Launcher, NoProgramOutlivesWhatStartedIt)

@@ -5,7 +5,7 @@
 require_tool(YES yes coreutils)
 set(session_scratch ${SCRATCH}/session)
 execute_process(
-  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DTEST_CONFIG=${TEST_CONFIG} -DPROGRAM=${YES}
+  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DTEST_CONFIG=${TEST_CONFIG} -DPROGRAM=${YES} -DMACHINES_OWN=ON
     -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DSCRATCH=${session_scratch} -DLIMIT=65536
     -DTEST_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/session_test.cmake -P ${CMAKE_CURRENT_LIST_DIR}/../scripts/run_test.cmake
   RESULT_VARIABLE status

@@ -15,6 +15,12 @@ namespace {
 using Traits = std::char_traits<char>;
 constexpr int endOfInput = Traits::eof();
 
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+bool isBlank(int c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
 bool isDigit(int c) noexcept
 {
     return c >= '0' && c <= '9';
@@ -57,8 +63,8 @@ std::streambuf* beginRead(std::istream& in)
         in.setstate(std::ios_base::failbit);
         return nullptr;
     }
-    // Straight to the tied stream's buffer, as writeWholeLine writes: its
-    // sentry and state would only add work.
+    // Straight to the tied stream's buffer, as console_output.cpp writes
+    // lines: its sentry and state would only add work.
     if (tied != nullptr) {
         tied->rdbuf()->pubsync();
     }
@@ -183,11 +189,6 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
 }
 
 }  // namespace
-
-bool isBlank(int c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
 
 bool readChoice(std::istream& in, char& choice)
 {

@@ -19,9 +19,6 @@
 
 namespace console {
 
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-[[nodiscard]] bool isBlank(int c) noexcept;
-
 // Takes the next single character.
 bool readChoice(std::istream& in, char& choice);
 

@@ -11,7 +11,10 @@
 #include "price.h"
 
 namespace console {
+namespace {
 
+// Writes `line`, which ends with its newline, as every line is written
+// (see console_output.h).
 void writeWholeLine(std::ostream& out, std::string_view line)
 {
     // Once the output has failed, nobody reads what follows. (A stream
@@ -26,17 +29,6 @@ void writeWholeLine(std::ostream& out, std::string_view line)
         out.setstate(std::ios_base::badbit);
     }
 }
-
-void writeLine(std::ostream& out, FixedText text)
-{
-    char line[FixedText::capacity + 1];
-    const std::string_view view = text.view();
-    std::copy(view.begin(), view.end(), line);
-    line[view.size()] = '\n';
-    writeWholeLine(out, {line, view.size() + 1});
-}
-
-namespace {
 
 // The listing line's own texts, around its four values.
 constexpr std::string_view ordinalLabel = "NO: ";
@@ -57,6 +49,15 @@ char* appendText(char* end, std::string_view text) noexcept
 }
 
 }  // namespace
+
+void writeLine(std::ostream& out, FixedText text)
+{
+    char line[FixedText::capacity + 1];
+    const std::string_view view = text.view();
+    std::copy(view.begin(), view.end(), line);
+    line[view.size()] = '\n';
+    writeWholeLine(out, {line, view.size() + 1});
+}
 
 void writeListingLine(std::ostream& out, const ListedRecord& record)
 {

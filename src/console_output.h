@@ -3,6 +3,11 @@
 
 // The console's line writes, as the dialogue uses them; the rules for a
 // price's text are in price.h. No locale is involved anywhere.
+//
+// Every line, its newline included, is written in one piece and flushed:
+// one write per line on an unbuffered output. Once a write or a flush has
+// failed, the stream is set bad and nothing more is written to it: whoever
+// was to read it has gone, or there is no room left.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,12 +15,6 @@
 #include <string_view>
 
 namespace console {
-
-// Writes `line`, which ends with its newline, in one piece and flushes it:
-// one write per line on an unbuffered output. Once a write or a flush has
-// failed, the stream is set bad and nothing more is written to it: whoever
-// was to read it has gone, or there is no room left.
-void writeWholeLine(std::ostream& out, std::string_view line);
 
 // One of the dialogue's own texts: a string literal short enough, as the
 // compiler checks, for its line to be built in place.
@@ -35,7 +34,7 @@ private:
     std::string_view text_;
 };
 
-// Writes `text` and a newline as writeWholeLine does.
+// Writes `text` and a newline as one line.
 void writeLine(std::ostream& out, FixedText text);
 
 // The longest name a listing line has room for.
@@ -50,8 +49,8 @@ struct ListedRecord {
     float price;
 };
 
-// Writes a record's listing line as writeWholeLine does, each value at its
-// natural width and the price as formatPrice writes it:
+// Writes a record's listing line, each value at its natural width and the
+// price as formatPrice writes it:
 //   NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5
 void writeListingLine(std::ostream& out, const ListedRecord& record);
 

@@ -95,6 +95,17 @@ bool finishRead(std::istream& in, int pending, bool stored)
     return stored;
 }
 
+// Takes a number's optional sign, '+' or '-'. Returns whether it was '-';
+// without a sign the cursor is left where it was.
+bool takeSign(Cursor& cursor)
+{
+    const int c = cursor.current();
+    if (c == '+' || c == '-') {
+        cursor.advance();
+    }
+    return c == '-';
+}
+
 // Ten significant digits cover the 32-bit range; an eleventh means the
 // value is out of range whatever the digits are.
 constexpr std::size_t int32Digits = 10;
@@ -115,15 +126,11 @@ ScannedInt32 scanInt32(std::streambuf& input, int& pending)
 {
     ScannedInt32 scanned;
     Cursor cursor(input);
-    int c = cursor.current();
-    if (c == '+' || c == '-') {
-        if (c == '-') {
-            scanned.push('-');
-        }
-        c = cursor.advance();
+    if (takeSign(cursor)) {
+        scanned.push('-');
     }
     std::size_t significant = 0;
-    for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
+    for (int c = cursor.current(); c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
         if (c == '0' && significant == 0) {
             continue;
@@ -152,13 +159,10 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
 {
     ScannedDecimal scanned;
     Cursor cursor(input);
-    int c = cursor.current();
-    if (c == '+' || c == '-') {
-        if (c == '-') {
-            scanned.digits.setNegative();
-        }
-        c = cursor.advance();
+    if (takeSign(cursor)) {
+        scanned.digits.setNegative();
     }
+    int c = cursor.current();
     for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
         scanned.digits.addDigit(static_cast<char>(c), true);
@@ -170,12 +174,9 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
         }
     }
     if (scanned.hasDigit && (c == 'e' || c == 'E')) {
-        c = cursor.advance();
-        bool negativeExponent = false;
-        if (c == '+' || c == '-') {
-            negativeExponent = c == '-';
-            c = cursor.advance();
-        }
+        cursor.advance();
+        const bool negativeExponent = takeSign(cursor);
+        c = cursor.current();
         scanned.complete = c != endOfInput && isDigit(c);
         for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
             scanned.digits.addExponentDigit(static_cast<char>(c));

@@ -5,7 +5,8 @@
 #include <istream>
 #include <ostream>
 
-#include "console.h"
+#include "console_input.h"
+#include "console_output.h"
 #include "processor_node.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <new>
 
-#include "console.h"
+#include "console_output.h"
 #include "slot_pool.h"
 
 namespace {

@@ -14,7 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "console.h"
+#include "console_input.h"
+#include "console_output.h"
 #include "price.h"
 
 namespace {

@@ -1,12 +1,9 @@
 // SPDX-License-Identifier: MIT
-#include "console.h"
+#include "console_input.h"
 
-#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <istream>
-#include <limits>
-#include <ostream>
 #include <streambuf>
 #include <system_error>
 
@@ -17,6 +14,12 @@ namespace {
 
 using Traits = std::char_traits<char>;
 constexpr int endOfInput = Traits::eof();
+
+// Space, tab, line feed, vertical tab, form feed, carriage return.
+bool isBlank(int c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
 
 bool isDigit(int c) noexcept
 {
@@ -60,8 +63,8 @@ std::streambuf* beginRead(std::istream& in)
         in.setstate(std::ios_base::failbit);
         return nullptr;
     }
-    // Straight to the tied stream's buffer, as writeWholeLine writes: its
-    // sentry and state would only add work.
+    // Straight to the tied stream's buffer, as console_output.cpp writes
+    // lines: its sentry and state would only add work.
     if (tied != nullptr) {
         tied->rdbuf()->pubsync();
     }
@@ -92,6 +95,17 @@ bool finishRead(std::istream& in, int pending, bool stored)
     return stored;
 }
 
+// Takes a number's optional sign, '+' or '-'. Returns whether it was '-';
+// without a sign the cursor is left where it was.
+bool takeSign(Cursor& cursor)
+{
+    const int c = cursor.current();
+    if (c == '+' || c == '-') {
+        cursor.advance();
+    }
+    return c == '-';
+}
+
 // Ten significant digits cover the 32-bit range; an eleventh means the
 // value is out of range whatever the digits are.
 constexpr std::size_t int32Digits = 10;
@@ -112,15 +126,11 @@ ScannedInt32 scanInt32(std::streambuf& input, int& pending)
 {
     ScannedInt32 scanned;
     Cursor cursor(input);
-    int c = cursor.current();
-    if (c == '+' || c == '-') {
-        if (c == '-') {
-            scanned.push('-');
-        }
-        c = cursor.advance();
+    if (takeSign(cursor)) {
+        scanned.push('-');
     }
     std::size_t significant = 0;
-    for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
+    for (int c = cursor.current(); c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
         if (c == '0' && significant == 0) {
             continue;
@@ -149,13 +159,10 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
 {
     ScannedDecimal scanned;
     Cursor cursor(input);
-    int c = cursor.current();
-    if (c == '+' || c == '-') {
-        if (c == '-') {
-            scanned.digits.setNegative();
-        }
-        c = cursor.advance();
+    if (takeSign(cursor)) {
+        scanned.digits.setNegative();
     }
+    int c = cursor.current();
     for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
         scanned.digits.addDigit(static_cast<char>(c), true);
@@ -167,12 +174,9 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
         }
     }
     if (scanned.hasDigit && (c == 'e' || c == 'E')) {
-        c = cursor.advance();
-        bool negativeExponent = false;
-        if (c == '+' || c == '-') {
-            negativeExponent = c == '-';
-            c = cursor.advance();
-        }
+        cursor.advance();
+        const bool negativeExponent = takeSign(cursor);
+        c = cursor.current();
         scanned.complete = c != endOfInput && isDigit(c);
         for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
             scanned.digits.addExponentDigit(static_cast<char>(c));
@@ -186,74 +190,6 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
 }
 
 }  // namespace
-
-bool isBlank(int c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-void writeWholeLine(std::ostream& out, std::string_view line)
-{
-    // Once the output has failed, nobody reads what follows. (A stream
-    // without a buffer is bad from the start.)
-    if (!out.good()) {
-        return;
-    }
-    // Straight to the stream buffer: the stream's sentry would only add work.
-    std::streambuf* const output = out.rdbuf();
-    const auto size = static_cast<std::streamsize>(line.size());
-    if (output->sputn(line.data(), size) != size || output->pubsync() != 0) {
-        out.setstate(std::ios_base::badbit);
-    }
-}
-
-void writeLine(std::ostream& out, FixedText text)
-{
-    char line[FixedText::capacity + 1];
-    const std::string_view view = text.view();
-    std::copy(view.begin(), view.end(), line);
-    line[view.size()] = '\n';
-    writeWholeLine(out, {line, view.size() + 1});
-}
-
-namespace {
-
-// The listing line's own texts, around its four values.
-constexpr std::string_view ordinalLabel = "NO: ";
-constexpr std::string_view nameLabel = " | Naziv procesora: ";
-constexpr std::string_view speedLabel = " | Brzina procesora: ";
-constexpr std::string_view priceLabel = " | Cena procesora: ";
-// A 32-bit integer's text: a sign and up to ten digits.
-constexpr std::size_t int32TextCapacity = 1 + std::numeric_limits<std::int32_t>::digits10 + 1;
-// Every piece at its longest and the newline, so that to_chars always has
-// room for a number.
-constexpr std::size_t listingLineCapacity = ordinalLabel.size() + int32TextCapacity + nameLabel.size() +
-                                            listedNameCapacity + speedLabel.size() + int32TextCapacity +
-                                            priceLabel.size() + priceTextCapacity + 1;
-
-char* appendText(char* end, std::string_view text) noexcept
-{
-    return std::copy(text.begin(), text.end(), end);
-}
-
-}  // namespace
-
-void writeListingLine(std::ostream& out, const ListedRecord& record)
-{
-    // Built whole, so that it reaches the output in one write.
-    char line[listingLineCapacity];  // only up to end is ever written out
-    char* const limit = line + listingLineCapacity;
-    char* end = appendText(line, ordinalLabel);
-    end = std::to_chars(end, limit, record.ordinal).ptr;
-    end = appendText(end, nameLabel);
-    end = appendText(end, record.name);
-    end = appendText(end, speedLabel);
-    end = std::to_chars(end, limit, record.speed).ptr;
-    end = appendText(end, priceLabel);
-    end = formatPrice(end, record.price);
-    *end++ = '\n';
-    writeWholeLine(out, {line, static_cast<std::size_t>(end - line)});
-}
 
 bool readChoice(std::istream& in, char& choice)
 {

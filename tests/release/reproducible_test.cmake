@@ -10,6 +10,7 @@
 # The builds have this build's type; TOOLCHAIN, if given, is the toolchain
 # file's path inside the source tree.
 require_tool(GIT git git)
+require_tool(SH sh dash)
 require_tool(FAKETIME faketime faketime)
 require_tool(DIFFOSCOPE diffoscope diffoscope-minimal)
 if(NOT EXISTS ${SOURCE_DIR}/.git)
@@ -27,7 +28,7 @@ function(build name source binary mask)
     set(toolchain -DCMAKE_TOOLCHAIN_FILE=${source}/${TOOLCHAIN})
   endif()
   message(STATUS "the ${name} build")
-  set(in_its_circumstances env ${ARGN} sh -c "umask ${mask} && exec \"$@\"" sh)
+  set(in_its_circumstances ${ENV_COMMAND} ${ARGN} ${SH} -c "umask ${mask} && exec \"$@\"" sh)
   run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF -DPROCESORI_BENCH=OFF)
   run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)

@@ -19,7 +19,7 @@
 # PYTHON runs the documents' link check, LINKS.
 set(tools
   RPMBUILD rpmbuild rpm  RPM rpm rpm  RPM2CPIO rpm2cpio rpm  RPMLINT rpmlint rpmlint  CPIO cpio cpio
-  GROFF groff groff-base  GZIP gzip gzip  GIT git git  PYTHON python3 python3)
+  GROFF groff groff-base  GZIP gzip gzip  GIT git git  SH sh dash  PYTHON python3 python3)
 while(tools)
   list(POP_FRONT tools variable tool package)
   require_tool(${variable} ${tool} ${package})
@@ -37,7 +37,7 @@ function(build name zone mask)
   file(MAKE_DIRECTORY ${work}/out)
   set(tarball ${work}/procesori-${VERSION}.tar.gz)
   math(EXPR scale "${TIME_SCALE} * 2")
-  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_TIME_SCALE=${scale} sh -c "umask ${mask} && exec \"$@\"" sh)
+  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_TIME_SCALE=${scale} ${SH} -c "umask ${mask} && exec \"$@\"" sh)
   run(${env} ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   foreach(mode source binary)

@@ -131,8 +131,9 @@ std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolde
     return command;
 }
 
-// The model and the session script take the program apart from the words
-// that run it, the emulator's, which come before it.
+// The model takes the program apart from the words that run it, the
+// emulator's, which come before it; the session script has those from the
+// build's test configuration, as when CTest runs it.
 std::vector<std::string> theModel(const launch::ScratchFolder&)
 {
     const std::vector<std::string> looping = launch::commandFor(test_config::loopingProgram);

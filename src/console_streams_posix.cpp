@@ -26,6 +26,17 @@ bool wouldBlock() noexcept
     return errno == EAGAIN;
 }
 
+// Whether a call was cut short before it did anything and is to be made
+// again. The program installs no signal handler, yet Linux still returns
+// EINTR when the process is stopped and continued (Ctrl-Z and fg, or a
+// debugger attaching) while it waits on a stream with a time-out, such as
+// a socket that a server gave SO_RCVTIMEO or SO_SNDTIMEO: the stream is
+// neither ended nor broken.
+bool interrupted() noexcept
+{
+    return errno == EINTR;
+}
+
 // Sleeps until `fd` is ready for `events`, or until it never will be (hung
 // up, or in error), which the retried call then tells as it fails. Returns
 // false when poll itself fails (no memory, or no more descriptors allowed):
@@ -34,20 +45,29 @@ bool wouldBlock() noexcept
 bool waitUntilReady(int fd, short events) noexcept
 {
     pollfd stream{fd, events, 0};
-    return ::poll(&stream, 1, -1) > 0;
+    int ready = ::poll(&stream, 1, -1);
+    while (ready < 0 && interrupted()) {  // GCOVR_EXCL_BR_LINE: Linux restarts a poll that a stop cut short
+        ready = ::poll(&stream, 1, -1);   // GCOVR_EXCL_LINE: as above; other systems may not
+    }
+    return ready > 0;
+}
+
+// Whether a failed call is to be made again: it was interrupted, or its
+// stream was not ready and now is.
+bool retryable(int fd, short events) noexcept
+{
+    return interrupted() || (wouldBlock() && waitUntilReady(fd, events));
 }
 
 }  // namespace
 
 StandardInput::StandardInput() noexcept = default;
 
-// The program installs no signal handler, so neither read(2), write(2) nor
-// poll(2) is ever interrupted (EINTR): a failure other than "not ready yet"
-// is the stream's end.
+// A failure other than an interruption or "not ready yet" is the stream's end.
 StandardInput::int_type StandardInput::underflow()
 {
     ssize_t got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
-    while (got < 0 && wouldBlock() && waitUntilReady(STDIN_FILENO, POLLIN)) {
+    while (got < 0 && retryable(STDIN_FILENO, POLLIN)) {
         got = ::read(STDIN_FILENO, buffer_, sizeof buffer_);
     }
     if (got <= 0) {
@@ -74,7 +94,7 @@ std::streamsize StandardOutput::xsputn(const char_type* text, std::streamsize co
     std::streamsize written = 0;
     while (written < count) {
         const ssize_t result = ::write(STDOUT_FILENO, text + written, static_cast<std::size_t>(count - written));
-        if (result < 0 && wouldBlock() && waitUntilReady(STDOUT_FILENO, POLLOUT)) {
+        if (result < 0 && retryable(STDOUT_FILENO, POLLOUT)) {
             continue;
         }
         if (result <= 0) {

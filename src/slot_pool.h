@@ -5,11 +5,13 @@
 #include <new>
 #include <utility>
 
+#include "block_memory.h"
+
 // Storage for objects of one size, carved from large blocks so that objects
 // made one after the other lie side by side. A released slot is reused
 // before the block is extended. When the last slot in use is released,
 // every block goes back to the system, so nothing outlives the last object.
-// Blocks come from the nothrow operator new and go back to operator delete.
+// Blocks come from block_memory, which never throws.
 template <std::size_t SlotSize, std::size_t SlotAlign>
 class SlotPool {
 public:
@@ -47,7 +49,7 @@ private:
         Block* previous;
     };
     // Every slot starts at a multiple of SlotSize from the block's start,
-    // which operator new aligns for any pointer.
+    // which block_memory aligns for any object.
     static_assert(SlotSize >= sizeof(FreeSlot) && SlotSize % alignof(FreeSlot) == 0);
     static_assert(SlotAlign <= alignof(FreeSlot) && SlotSize % SlotAlign == 0);
 
@@ -56,7 +58,7 @@ private:
 
     bool addBlock() noexcept
     {
-        void* const storage = ::operator new(blockBytes, std::nothrow);
+        void* const storage = block_memory::obtain(blockBytes);
         if (storage == nullptr) {
             return false;
         }
@@ -71,7 +73,7 @@ private:
     {
         while (blocks_ != nullptr) {
             Block* const previous = blocks_->previous;
-            ::operator delete(blocks_);
+            block_memory::release(blocks_);
             blocks_ = previous;
         }
         freed_ = nullptr;

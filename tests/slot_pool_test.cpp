@@ -1,27 +1,27 @@
 // SPDX-License-Identifier: MIT
-// The slot pool's contract, watched through the allocation functions its
-// blocks come from: this file replaces them for the whole test binary, and
-// they record only while a test watches.
+// The slot pool's contract, watched through the block memory its blocks
+// come from: this file defines it for the whole test binary, and it
+// records only while a test watches.
 #include <gtest/gtest.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
-#include <new>
 #include <vector>
 
+#include "block_memory.h"
 #include "slot_pool.h"
 
 namespace {
 
-// The blocks that the nothrow operator new handed out while a test watched,
-// and which of them operator delete took back.
+// The blocks that block memory handed out while a test watched, and which
+// of them it took back.
 struct BlockWatch {
     static constexpr std::size_t capacity = 16;
     void* blocks[capacity] = {};  // the first `capacity` obtained; nullptr once given back
     std::size_t obtained = 0;
     std::size_t givenBack = 0;
-    bool refusing = false;  // the nothrow operator new fails while set
+    bool refusing = false;  // obtaining a block fails while set
 
     [[nodiscard]] std::size_t held() const { return obtained - givenBack; }
 };
@@ -212,27 +212,15 @@ TEST_F(SlotPoolTest, FullBlockThatCannotBeExtendedStillReusesReleasedSlots)
 
 }  // namespace
 
-// The allocation functions of the whole test binary, all on malloc and
-// free. Every form is replaced, so that nothing one of them allocates is
-// released by another's counterpart, which the sanitizers would report;
-// only the nothrow operator new and operator delete are watched, as the
-// pool uses just those.
-// clang-format off
-void* operator new(std::size_t size)
+// The pools' block memory of the whole test binary, on malloc and free,
+// watched while a test watches. The other tests' nodes take their storage
+// from here too.
+void* block_memory::obtain(std::size_t bytes) noexcept
 {
-    void* const block = allocate(size);
-    if (block == nullptr) {
-        throw std::bad_alloc();
-    }
-    return block;
+    return allocateWatched(bytes);
 }
-void* operator new[](std::size_t size) { return operator new(size); }
-void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocateWatched(size); }
-void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* block) noexcept { releaseWatched(block); }
-void operator delete[](void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { releaseWatched(block); }
-void operator delete[](void* block, std::size_t) noexcept { std::free(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { releaseWatched(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { std::free(block); }
-// clang-format on
+
+void block_memory::release(void* block) noexcept
+{
+    releaseWatched(block);
+}

@@ -138,28 +138,34 @@ std::string readAll(int fd, Clock::time_point deadline, std::size_t piece = std:
     return std::move(received.text);
 }
 
-// Whether the process `pid` sleeps: blocked in a call until its stream is
-// ready, as neither a running nor a spinning program is.
-bool sleeps(pid_t pid)
+// The state of the process `pid` as /proc tells it: 'S' while it sleeps,
+// blocked in a call until its stream is ready, as neither a running nor a
+// spinning program is; 'T' while it is stopped.
+char stateOf(pid_t pid)
 {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     std::getline(stat, line);
     // The state follows the name, which is in parentheses.
     const std::size_t nameEnd = line.rfind(')');
-    return nameEnd != std::string::npos && line.compare(nameEnd, 3, ") S") == 0;
+    return nameEnd != std::string::npos && nameEnd + 2 < line.size() ? line[nameEnd + 2] : '?';
 }
 
-// Waits until `pid` sleeps; fails the test at `deadline`.
-void awaitSleep(pid_t pid, Clock::time_point deadline)
+// Waits until `pid` is in `state`; fails the test at `deadline`.
+void awaitState(pid_t pid, char state, Clock::time_point deadline)
 {
-    while (!sleeps(pid)) {
+    while (stateOf(pid) != state) {
         if (Clock::now() > deadline) {
-            ADD_FAILURE() << "the program never waited";
+            ADD_FAILURE() << "the program never reached the state " << state << ", /proc says " << stateOf(pid);
             return;
         }
         std::this_thread::sleep_for(milliseconds(5));
     }
+}
+
+void awaitSleep(pid_t pid, Clock::time_point deadline)
+{
+    awaitState(pid, 'S', deadline);
 }
 
 // ---- output that nobody can read ----
@@ -342,6 +348,96 @@ TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
             EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
         }
         expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(readerWaits).count());
+    }
+}
+
+// ---- a stop while the program waits ----
+
+// A socket with a time-out, as a server gives the connections it accepts
+// (SO_RCVTIMEO, SO_SNDTIMEO): a local socket pair, whose program's end has
+// both time-outs set.
+struct SocketWithTimeOut {
+    launch::Descriptor testsEnd;
+    launch::Descriptor programsEnd;
+};
+
+SocketWithTimeOut socketWithTimeOut()
+{
+    int pair[2] = {-1, -1};
+    EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair), 0);
+    SocketWithTimeOut ends{launch::Descriptor(pair[0]), launch::Descriptor(pair[1])};
+    const timeval timeOut{10, 0};
+    for (const int option : {SO_RCVTIMEO, SO_SNDTIMEO}) {
+        EXPECT_EQ(setsockopt(pair[1], SOL_SOCKET, option, &timeOut, sizeof timeOut), 0);
+    }
+    return ends;
+}
+
+// Stops `pid` and continues it a moment later, as Ctrl-Z and fg do.
+void stopAndContinue(pid_t pid, Clock::time_point deadline)
+{
+    ASSERT_EQ(kill(pid, SIGSTOP), 0);
+    awaitState(pid, 'T', deadline);
+    std::this_thread::sleep_for(milliseconds(100));
+    ASSERT_EQ(kill(pid, SIGCONT), 0);
+}
+
+// Linux ends a call that waits on a stream with a time-out with EINTR when
+// the process is stopped and continued, though the program has no signal
+// handler: the call is made again, and no byte is lost. (The Windows build
+// reads and writes through its C library, and Windows has no stop signals.)
+TEST(StoppedWhileWaiting, OnASocketWithATimeOutTheWholeDialogueArrives)
+{
+    const launch::ScratchFolder scratch;
+    // Listings far longer than a socket holds, so that the program waits
+    // for room in its output.
+    std::string listings;
+    for (int record = 1; record <= 100; ++record) {
+        listings += "a P" + std::to_string(record) + std::string(200, 'x') + " " + std::to_string(record) + " 9.5\n";
+    }
+    listings += dialogue::repeated("b\n", 30) + "e\n";
+    ASSERT_GT(dialogue::outputFor(listings).size(), std::size_t{1} << 19);
+    // A record, and after the stop the rest of the session.
+    const std::string firstRecord = "a P4 800 199.5\n";
+    const std::string rest = "a Athlon 1200 99\nb\nc 1\nb\ne\n";
+
+    for (const bool waitsForInput : {true, false}) {
+        SCOPED_TRACE(waitsForInput ? "stopped while it waits for input from the socket"
+                                   : "stopped while it waits for room in the socket");
+        const std::string expected = dialogue::outputFor(waitsForInput ? firstRecord + rest : listings);
+        SocketWithTimeOut socket = socketWithTimeOut();
+        launch::Ends pipe = channel();
+        launch::Descriptor inputFile;
+        if (!waitsForInput) {
+            inputFile = launch::openFile(scratch.write("listings", listings), O_RDONLY);
+        }
+        ASSERT_TRUE(socket.testsEnd.valid() && socket.programsEnd.valid() && pipe.readEnd.valid());
+        // The socket is the program's input, its output a pipe; or its
+        // input a file, its output the socket.
+        const int programInput = waitsForInput ? socket.programsEnd.get() : inputFile.get();
+        const int programOutput = waitsForInput ? pipe.writeEnd.get() : socket.programsEnd.get();
+        const int outputRead = waitsForInput ? pipe.readEnd.get() : socket.testsEnd.get();
+        const auto deadline = Clock::now() + launch::scaled(milliseconds(5'000));
+        Started started(program(), programInput, programOutput);
+        socket.programsEnd.reset();
+        pipe.writeEnd.reset();
+        inputFile.reset();
+        const PipeSignalIgnored pipeSignalIgnored;
+        if (waitsForInput) {
+            ASSERT_EQ(write(socket.testsEnd.get(), firstRecord.data(), firstRecord.size()),
+                      static_cast<ssize_t>(firstRecord.size()));
+        }
+        awaitSleep(started.pid(), deadline);
+        stopAndContinue(started.pid(), deadline);
+        if (waitsForInput) {
+            EXPECT_EQ(write(socket.testsEnd.get(), rest.data(), rest.size()), static_cast<ssize_t>(rest.size()))
+                << "the program no longer reads its input";
+            shutdown(socket.testsEnd.get(), SHUT_WR);
+        }
+        const std::string received = readAll(outputRead, deadline);
+        EXPECT_EQ(received.size(), expected.size());
+        EXPECT_TRUE(received == expected) << "the output differs from the dialogue's";
+        EXPECT_TRUE(started.endsWithStatusZero(deadline));
     }
 }
 

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// Linked into a copy of the program: replaces the global allocation
-// functions so that chosen allocations fail, and reports at exit how many
-// allocations were asked for and how many are still alive.
+// Linked into a copy of the program in place of its block memory, and
+// replacing the global allocation functions too, so that chosen
+// allocations of either kind fail; reports at exit how many allocations
+// were asked for and how many are still alive.
 //
 //   PROCESORI_FAIL_AT=N    the N-th allocation (counting from 1) fails
 //   PROCESORI_FAIL_FROM=N  the N-th and every later allocation fails
@@ -11,6 +12,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+
+#include "block_memory.h"
 
 namespace {
 
@@ -43,7 +46,7 @@ void* allocate(std::size_t size) noexcept
     return block;
 }
 
-void release(void* block) noexcept
+void giveBack(void* block) noexcept
 {
     if (block != nullptr) {
         --live;
@@ -60,6 +63,16 @@ struct Report {
 
 }  // namespace
 
+void* block_memory::obtain(std::size_t bytes) noexcept
+{
+    return allocate(bytes);
+}
+
+void block_memory::release(void* block) noexcept
+{
+    giveBack(block);
+}
+
 void* operator new(std::size_t size)
 {
     void* block = allocate(size);
@@ -72,10 +85,10 @@ void* operator new(std::size_t size)
 void* operator new[](std::size_t size) { return operator new(size); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void operator delete(void* block) noexcept { release(block); }
-void operator delete[](void* block) noexcept { release(block); }
-void operator delete(void* block, std::size_t) noexcept { release(block); }
-void operator delete[](void* block, std::size_t) noexcept { release(block); }
-void operator delete(void* block, const std::nothrow_t&) noexcept { release(block); }
-void operator delete[](void* block, const std::nothrow_t&) noexcept { release(block); }
+void operator delete(void* block) noexcept { giveBack(block); }
+void operator delete[](void* block) noexcept { giveBack(block); }
+void operator delete(void* block, std::size_t) noexcept { giveBack(block); }
+void operator delete[](void* block, std::size_t) noexcept { giveBack(block); }
+void operator delete(void* block, const std::nothrow_t&) noexcept { giveBack(block); }
+void operator delete[](void* block, const std::nothrow_t&) noexcept { giveBack(block); }
 // clang-format on

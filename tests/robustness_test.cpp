@@ -4,6 +4,7 @@
 // is checked for its exit status, its output, its time and its memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -66,10 +67,10 @@ std::size_t countOf(const std::string& text, const std::string& piece)
 // deletion in the middle makes a later record reuse the storage released.
 constexpr int scriptedRecords = 5000;
 
-std::string scriptedSession()
+std::string scriptedSession(int records = scriptedRecords)
 {
     std::string session;
-    for (int i = 1; i <= scriptedRecords; ++i) {
+    for (int i = 1; i <= records; ++i) {
         session += "a X" + std::to_string(i) + " " + std::to_string(i) + " 1.5\n";
     }
     return session + "b\nc 2\nb\na Xlast 4 4\nb\ne\n";
@@ -132,6 +133,111 @@ TEST(AllocationFailure, EveryPointFailingOnceOrFromThereOnEndsCleanly)
         }
         EXPECT_TRUE(headCreated);
         EXPECT_GE(recordFailures, 2U) << "a record's node and a record's name both failed somewhere";
+    }
+}
+
+// ---- memory limits ----
+
+// Whether `outcome` is the dialogue of `normal` as a shortage of storage
+// leaves it: whole, or with a record that could not be created (and the
+// rest read as choices), or without a word when not even the head could
+// be created.
+bool isTheDialogueShortOfStorage(const std::string& out, const std::string& normal)
+{
+    return out.empty() || out == normal || out == outputFailingAfter(countOf(out, "Unesite ime\n"));
+}
+
+// The dynamic loader's own exit status and message, when it cannot map
+// the program's libraries or find storage of its own: none of the
+// program's code has run. The program itself writes nothing to standard
+// error.
+bool loaderFailed(const Outcome& outcome)
+{
+    return outcome.exited && outcome.status == 127 &&
+           (outcome.err.find(": error while loading shared libraries: ") != std::string::npos ||
+            outcome.err == "out of memory\n");
+}
+
+// A limit on memory at any height, from one too low for the loader to one
+// that holds every record, ends the dialogue with status 0, or with the
+// loader's 127 before the program's code runs: never with a signal. Just
+// above what the loader needs, the C++ runtime starts without the reserve
+// it makes exceptions from, so storage that reported failure by throwing
+// would end the program with SIGABRT there, in a window some 50 KiB wide.
+TEST(MemoryLimits, AnyAddressSpaceOrDataLimitEndsTheDialogueWithoutASignal)
+{
+    if (sanitized) {
+        GTEST_SKIP() << "skipped: the sanitizers reserve their shadow memory at start, far beyond the limits swept";
+    }
+    if (emulated) {
+        GTEST_SKIP() << "skipped: under qemu the limit bounds the emulator, which maps far more than the program "
+                        "and fails by itself, with status 1 or a signal, up to limits at which the program's "
+                        "storage is never short";
+    }
+    const launch::ScratchFolder scratch;
+    Launch launch;
+    launch.inputPath = scratch.write("session", scriptedSession(2'000));
+    const Outcome normal = run(launch);
+    expectCleanExit(normal);
+
+    // A C++ program that does nothing, for where the loader and the C++
+    // runtime alone start: the looping program, which without its file
+    // returns 2 from main at once.
+    Launch minimal;
+    minimal.program = test_config::loopingProgram;
+    minimal.input = launch::Stream::closed;
+    const auto limited = [](Launch limitedLaunch, const char* option, std::size_t kib) {
+        limitedLaunch.limits = {std::string("--") + option + "=" + std::to_string(kib * 1024)};
+        return run(limitedLaunch);
+    };
+    // The lowest limit in KiB, to the next step, at which `holds` does.
+    constexpr std::size_t step = 16;
+    const auto lowest = [](const auto& holds) {
+        std::size_t fails = 0;
+        std::size_t holdsAt = std::size_t{1} << 20;
+        while (holdsAt - fails > step) {
+            const std::size_t middle = (fails + holdsAt) / 2;
+            (holds(middle) ? holdsAt : fails) = middle;
+        }
+        return holdsAt;
+    };
+
+    struct Limit {
+        const char* option;
+        // Below this the kernel cannot even map the program's data and its
+        // 64 KiB of stream buffers, and kills it inside execve with SIGSEGV,
+        // before the loader or any of the program's code runs (about 96 KiB
+        // of data here): that range is left out.
+        std::size_t floorKiB;
+    };
+    for (const Limit& limit : {Limit{"as", 0}, Limit{"data", 128}}) {
+        SCOPED_TRACE(limit.option);
+        const std::size_t started = lowest([&](std::size_t kib) {
+            const Outcome outcome = limited(minimal, limit.option, kib);
+            return outcome.exited && outcome.status == 2;
+        });
+        const std::size_t enough =
+            lowest([&](std::size_t kib) { return limited(launch, limit.option, kib).out == normal.out; });
+        ASSERT_GT(enough, started + 256) << "the records need storage beyond what the start needs";
+        const std::size_t from = std::max(limit.floorKiB, started > 512 ? started - 512 : 0);
+        std::size_t ran = 0;
+        std::size_t shortened = 0;
+        for (std::size_t kib = from; kib <= enough + 512; kib += step) {
+            SCOPED_TRACE(std::to_string(kib) + " KiB");
+            const Outcome outcome = limited(launch, limit.option, kib);
+            EXPECT_FALSE(outcome.timedOut);
+            if (loaderFailed(outcome)) {
+                EXPECT_LT(kib, enough) << "the loader failed where the whole dialogue had room";
+                continue;
+            }
+            EXPECT_TRUE(outcome.exited) << "ended by a signal: " << outcome.err;
+            EXPECT_EQ(outcome.status, 0) << outcome.err;
+            EXPECT_TRUE(isTheDialogueShortOfStorage(outcome.out, normal.out)) << "not the dialogue";
+            ++ran;
+            shortened += outcome.out != normal.out ? 1 : 0;
+        }
+        EXPECT_GT(shortened, 4U) << "the sweep never made storage short";
+        EXPECT_GT(ran, shortened) << "the sweep never reached the whole dialogue";
     }
 }
 

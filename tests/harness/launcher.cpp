@@ -119,12 +119,16 @@ bool readEach(std::span<Capture> captures, Clock::time_point deadline, std::size
 // ---- the steps of run() ----
 
 // The command that `launch` runs: the program, through the emulator unless
-// it is one of this machine's own, and under GNU time when its peak is
-// measured.
+// it is one of this machine's own, under its resource limits, and under GNU
+// time when its peak is measured.
 std::vector<std::string> commandOf(const Launch& launch)
 {
     std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
                                                               : std::vector<std::string>{launch.program};
+    if (!launch.limits.empty()) {
+        command.insert(command.begin(), launch.limits.begin(), launch.limits.end());
+        command.insert(command.begin(), test_config::prlimit);
+    }
     if (launch.measurePeak) {
         // Its report, the peak in KiB, is the last line of standard error.
         // It starts the program as a process of its own, which is to die

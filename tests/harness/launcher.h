@@ -181,6 +181,9 @@ struct Launch {
     Stream output = Stream::captured;
     std::vector<std::string> environment;
     rlim_t stackBytes = 0;  // 0 keeps the inherited limit
+    // prlimit's options, as "--as=BYTES", for the process started: under
+    // an emulator they bound the emulator too.
+    std::vector<std::string> limits;
     std::chrono::milliseconds timeout = scaled(std::chrono::milliseconds(5'000));
     std::size_t outputLimit = std::size_t{1} << 20;  // per stream, in bytes
     // Measure the program's peak memory with GNU time (see peakMemoryMeasurable).

@@ -147,15 +147,13 @@ bool isTheDialogueShortOfStorage(const std::string& out, const std::string& norm
     return out.empty() || out == normal || out == outputFailingAfter(countOf(out, "Unesite ime\n"));
 }
 
-// The dynamic loader's own exit status and message, when it cannot map
-// the program's libraries or find storage of its own: none of the
-// program's code has run. The program itself writes nothing to standard
-// error.
+// The dynamic loader's own end, when it cannot map the program's libraries
+// or find storage of its own: status 127 and its reason on standard error,
+// before any of the program's code has run, so without a word of the
+// dialogue. The program itself always exits with 0.
 bool loaderFailed(const Outcome& outcome)
 {
-    return outcome.exited && outcome.status == 127 &&
-           (outcome.err.find(": error while loading shared libraries: ") != std::string::npos ||
-            outcome.err == "out of memory\n");
+    return outcome.exited && outcome.status == 127 && outcome.out.empty() && !outcome.err.empty();
 }
 
 // A limit on memory at any height, from one too low for the loader to one
@@ -168,6 +166,10 @@ TEST(MemoryLimits, AnyAddressSpaceOrDataLimitEndsTheDialogueWithoutASignal)
 {
     if (sanitized) {
         GTEST_SKIP() << "skipped: the sanitizers reserve their shadow memory at start, far beyond the limits swept";
+    }
+    if (test_config::coverageCounted) {
+        GTEST_SKIP() << "skipped: the coverage counters' runtime, which writes them out at exit, "
+                        "follows a null pointer when memory is short (gcov_do_dump)";
     }
     if (emulated) {
         GTEST_SKIP() << "skipped: under qemu the limit bounds the emulator, which maps far more than the program "

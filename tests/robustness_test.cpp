@@ -173,8 +173,8 @@ TEST(MemoryLimits, AnyAddressSpaceOrDataLimitEndsTheDialogueWithoutASignal)
     }
     if (emulated) {
         GTEST_SKIP() << "skipped: under qemu the limit bounds the emulator, which maps far more than the program "
-                        "and fails by itself, with status 1 or a signal, up to limits at which the program's "
-                        "storage is never short";
+                        "and fails by itself, now with status 1 or 255, now with a signal, now spinning without "
+                        "end, up to limits at which the program's storage is never short";
     }
     const launch::ScratchFolder scratch;
     Launch launch;

@@ -70,18 +70,27 @@ foreach(output IN LISTS outputs)
 endforeach()
 
 # The reader takes the first bytes of the menu and goes; only then does
-# the feeder answer, with a choice, and after a pause with the rest of a
-# record. A program that has ended by then has closed its input, and the
-# feeder's second answer ends the feeder with SIGPIPE.
+# the feeder answer, with a choice, and once the program has ended, or
+# after a pause if it has not, with the rest of a record. A program that
+# has ended by then has closed its input, and the feeder's second answer
+# ends the feeder with SIGPIPE; one still running takes it. The pause is
+# as long as a run may take, but a program that ends is not waited for:
+# the shell that runs it closes its own copy of the input and leaves a mark
+# once it has ended, and passes on its status.
 math(EXPR pause "${run_seconds} / 2")
+math(EXPR pause_ticks "${pause} * 20")
 set(reader_gone ${SCRATCH}/reader_gone)
+set(program_ended ${SCRATCH}/program_ended)
 foreach(choice b a c)
-  file(REMOVE ${reader_gone})
+  file(REMOVE ${reader_gone} ${program_ended})
   execute_process(
     COMMAND ${dies_with_the_script} ${SH} -c
-      "while [ ! -e \"$1\" ]; do sleep 0.05; done; echo \"$2\"; sleep \"$3\"; echo 'P4 800 199.5'"
-      sh ${reader_gone} ${choice} ${pause}
-    COMMAND ${program}
+      "while [ ! -e \"$1\" ]; do sleep 0.05; done; echo \"$2\"; ticks=0
+      while [ ! -e \"$4\" ] && [ $ticks -lt \"$3\" ]; do sleep 0.05; ticks=$((ticks + 1)); done
+      echo 'P4 800 199.5'"
+      sh ${reader_gone} ${choice} ${pause_ticks} ${program_ended}
+    COMMAND ${dies_with_the_script} ${SH} -c "mark=$1; shift; \"$@\"; status=$?; exec 0<&-; : >\"$mark\"; exit $status"
+      sh ${program_ended} ${program}
     COMMAND ${dies_with_the_script} ${SH} -c "${HEAD} -c 10 >/dev/null; exec 0<&-; : >\"$1\"" sh ${reader_gone}
     RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
   program_status("${statuses}")

@@ -9,8 +9,8 @@
 # - the source release procesori-VERSION.tar.gz, `git archive` of it with
 #   one top folder procesori-VERSION/ (see source_tarball.cmake);
 # - the Debian source package made from it (DPKG_SOURCE): the .dsc, the
-#   release as procesori_VERSION.orig.tar.gz, and the debian/ folder as
-#   procesori_VERSION-REVISION.debian.tar.xz;
+#   release without debian/ as procesori_VERSION.orig.tar.gz, and debian/
+#   as procesori_VERSION-REVISION.debian.tar.xz;
 # - unless DEB is OFF, the Debian package, built from that source package
 #   by dpkg-buildpackage (DPKG_BUILDPACKAGE) without its tests, which the
 #   project's own tests run (for DEBIAN_ARCH, where given);
@@ -68,17 +68,24 @@ else()
     fail("the source release could not be made (${status}):\n${output}")
   endif()
 
-  # The source package: the release is its upstream tarball, unchanged,
-  # and debian/ its own part.
-  file(COPY_FILE ${tarball} ${work}/procesori_${VERSION}.orig.tar.gz)
-  run(${CMAKE_COMMAND} -E tar xzf procesori_${VERSION}.orig.tar.gz)
+  # The source package: its upstream tarball is the release without
+  # debian/, which comes on its own.
+  set(orig ${work}/procesori_${VERSION}.orig.tar.gz)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
+      -DOUTPUT=${orig} -DWITHOUT_DEBIAN=ON -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
+    RESULT_VARIABLE status ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    fail("the Debian upstream tarball could not be made (${status}):\n${output}")
+  endif()
+  run(${CMAKE_COMMAND} -E tar xzf ${tarball})
   run(${DPKG_SOURCE} --build procesori-${VERSION})
   file(GLOB dsc ${work}/procesori_${VERSION}-*.dsc)
   if(NOT dsc)
     fail("dpkg-source made no .dsc")
   endif()
   file(GLOB source_package ${work}/procesori_${VERSION}-*.dsc ${work}/procesori_${VERSION}-*.debian.tar.*)
-  file(COPY ${source_package} ${work}/procesori_${VERSION}.orig.tar.gz DESTINATION ${DIST})
+  file(COPY ${source_package} ${orig} DESTINATION ${DIST})
 
   if(DEB)
     # Built as Debian builds it, from the source package alone.

@@ -3,8 +3,8 @@
 # made into OUTPUT: with MODE source the source RPM (`rpmbuild -ts`), with
 # MODE binary the binary RPMs (`rpmbuild -ta`, its %check included unless
 # NOCHECK is set), with JOBS jobs if given. EXTRA holds further rpmbuild
-# arguments, and LOAD macros files for it to load (`--load FILE`...); with
-# LOG set, rpmbuild's output is written there.
+# argument, LOAD macros files for it to load (`--load FILE`), separated by
+# colons; with LOG set, rpmbuild's output is written there.
 #
 # Every build of one commit makes the same bytes: the build time, the
 # files' times and the changelog's cutoff come from SOURCE_DATE_EPOCH,
@@ -29,6 +29,10 @@ file(COPY ${TARBALL} DESTINATION ${fixed}/SOURCES FILE_PERMISSIONS OWNER_READ OW
 get_filename_component(tarball ${TARBALL} NAME)
 set(remove_on_failure ${fixed})
 
+string(REPLACE ":" ";" macros_files "${LOAD}")
+foreach(file IN LISTS macros_files)
+  list(APPEND EXTRA --load ${file})
+endforeach()
 if(JOBS)
   list(APPEND EXTRA --define "_smp_mflags -j${JOBS}")
 endif()
@@ -40,7 +44,7 @@ else()
     list(APPEND build --nocheck)
   endif()
 endif()
-under_umask(rpmbuild 022 ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${LOAD} ${build} ${EXTRA}
+under_umask(rpmbuild 022 ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${build} ${EXTRA}
   --define "_topdir ${fixed}"
   --define "_buildhost reproducible"
   --define "use_source_date_epoch_as_buildtime 1"

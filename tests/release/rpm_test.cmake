@@ -174,7 +174,8 @@ set(found_by_requirement
   GTest_DIR "cmake(GTest)"
   GZIP gzip
   SETPRIV util-linux
-  PRLIMIT util-linux)
+  PRLIMIT util-linux
+  Python3_EXECUTABLE python3)
 file(STRINGS ${spec} build_requires REGEX "^BuildRequires:")
 list(TRANSFORM build_requires REPLACE "^BuildRequires: *([^ ]+).*$" "\\1")
 # rpmbuild removes its build when done, so the source release is

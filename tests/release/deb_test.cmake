@@ -28,12 +28,14 @@ if(NOT dsc)
 endif()
 
 # sbuild runs the build's tests (those that the Build-Depends allow, as
-# debian/rules says) with 4 jobs, beside the tests of this run. HOME is the
+# debian/rules says) with 4 jobs, beside the tests of this run. The chroot
+# is bookworm's; the .changes names the changelog's distribution, as an
+# upload would. HOME is the
 # scratch folder's, so that no ~/.sbuildrc of the user's changes the build.
 file(MAKE_DIRECTORY ${SCRATCH}/built ${SCRATCH}/home)
 math(EXPR scale "${TIME_SCALE} * 2")
 run(${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home PROCESORI_TIME_SCALE=${scale}
-  ${SBUILD} --chroot-mode=unshare --chroot=${CHROOT}/bookworm.tar --dist=bookworm --source --arch-any
+  ${SBUILD} --chroot-mode=unshare --chroot=${CHROOT}/bookworm.tar --dist=unstable --source --arch-any
     --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-apt-upgrade --no-apt-distupgrade
     --jobs=4 --build-dir=${SCRATCH}/built --nolog ${dsc})
 message(STATUS "sbuild: built in a clean bookworm chroot")

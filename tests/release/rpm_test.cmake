@@ -175,7 +175,8 @@ set(found_by_requirement
   GZIP gzip
   SETPRIV util-linux
   PRLIMIT util-linux
-  Python3_EXECUTABLE python3)
+  # FindPython keeps the interpreter it found here.
+  _Python3_EXECUTABLE python3)
 file(STRINGS ${spec} build_requires REGEX "^BuildRequires:")
 list(TRANSFORM build_requires REPLACE "^BuildRequires: *([^ ]+).*$" "\\1")
 # rpmbuild removes its build when done, so the source release is

@@ -1,63 +1,129 @@
 # SPDX-License-Identifier: MIT
 # The `dist` target: makes this build's release files in DIST (emptied
-# first) and their SHA256SUMS, in the format `sha256sum -c` checks. The
-# package comes from CPack with GENERATOR (DEB or ZIP) and the build's
-# CPackConfig.cmake in BUILD_DIR; with TARBALL set, the source release
-# procesori-VERSION.tar.gz comes from `git archive` of the commit checked
-# out in SOURCE_DIR, with one top folder procesori-VERSION/ (see
-# source_tarball.cmake), and with RPMBUILD set, the source RPM built from it.
+# first) and their SHA256SUMS, in the format `sha256sum -c` checks.
+#
+# With WINDOWS set: the zip, from CPack (CPACK) with the build's
+# CPackConfig.cmake in BUILD_DIR.
+#
+# Elsewhere, from the commit checked out in SOURCE_DIR (GIT):
+# - the source release procesori-VERSION.tar.gz, `git archive` of it with
+#   one top folder procesori-VERSION/ (see source_tarball.cmake);
+# - the Debian source package made from it (DPKG_SOURCE): the .dsc, the
+#   release without debian/ as procesori_VERSION.orig.tar.gz, and debian/
+#   as procesori_VERSION-REVISION.debian.tar.xz;
+# - unless DEB is OFF, the Debian package, built from that source package
+#   by dpkg-buildpackage (DPKG_BUILDPACKAGE) without its tests, which the
+#   project's own tests run (for DEBIAN_ARCH, where given);
+# - where RPMBUILD is set, the source RPM made from the source release.
 cmake_minimum_required(VERSION 3.20)
+include(${CMAKE_CURRENT_LIST_DIR}/functions.cmake)
 file(REMOVE_RECURSE ${DIST})
 file(MAKE_DIRECTORY ${DIST})
 set(work ${BUILD_DIR}/dist-work)
 file(REMOVE_RECURSE ${work})
+file(MAKE_DIRECTORY ${work})
+set(remove_on_failure ${work})
+if(NOT DEFINED DEB)
+  set(DEB ON)
+endif()
 
-function(fail text)
-  file(REMOVE_RECURSE ${work})
-  message(FATAL_ERROR "${text}")
+# run(COMMAND...): runs COMMAND in `work`, under a fixed umask, time zone
+# and locale, which the packagers' own files and folders, and a zip's
+# member times, otherwise take from the build's circumstances.
+function(run)
+  set(command ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C ${ARGV})
+  if(CMAKE_HOST_UNIX)
+    under_umask(command 022 ${command})
+  endif()
+  execute_process(COMMAND ${command} WORKING_DIRECTORY ${work}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    list(GET ARGV 0 program)
+    fail("${program} failed (${status}):\n${ARGV}\n${output}")
+  endif()
 endfunction()
 
-# CPack gives the folders and files it makes itself (the staging folders, the
-# .deb's ar members) the modes the umask leaves, and a zip's member times
-# are written in local time: a fixed umask and time zone keep them, and so
-# the package's bytes, the same from every build.
-set(cpack ${CMAKE_COMMAND} -E env TZ=UTC LC_ALL=C
-  ${CPACK} -G ${GENERATOR} --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
-if(CMAKE_HOST_UNIX)
-  set(cpack sh -c "umask 022 && exec \"$@\"" sh ${cpack})
-endif()
-execute_process(COMMAND ${cpack} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
-if(NOT status STREQUAL "0")
-  fail("cpack -G ${GENERATOR} failed (${status}):\n${output}")
-endif()
-file(GLOB packages ${work}/*.deb ${work}/*.zip)
-if(NOT packages)
-  fail("cpack made no package:\n${output}")
-endif()
-file(COPY ${packages} DESTINATION ${DIST})
-file(REMOVE_RECURSE ${work})
-
-if(TARBALL)
+if(WINDOWS)
+  run(${CPACK} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
+  file(GLOB packages ${work}/*.zip)
+  if(NOT packages)
+    fail("cpack made no zip")
+  endif()
+  file(COPY ${packages} DESTINATION ${DIST})
+else()
+  if(NOT GIT OR NOT EXISTS ${SOURCE_DIR}/.git)
+    fail("the release files are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout (or git is not installed)")
+  endif()
+  if(NOT DPKG_SOURCE OR (DEB AND NOT DPKG_BUILDPACKAGE))
+    fail("the Debian packages are made by dpkg-source and dpkg-buildpackage (Debian package dpkg-dev), which are not installed")
+  endif()
+  # Every packager here stamps its files with SOURCE_DATE_EPOCH.
+  set_source_date_epoch(${SOURCE_DIR} ${GIT})
   set(tarball ${DIST}/procesori-${VERSION}.tar.gz)
   execute_process(
     COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
       -DOUTPUT=${tarball} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
     RESULT_VARIABLE status ERROR_VARIABLE output)
   if(NOT status STREQUAL "0")
-    message(FATAL_ERROR "the source release could not be made (${status}):\n${output}")
+    fail("the source release could not be made (${status}):\n${output}")
   endif()
+
+  # The source package: its upstream tarball is the release without
+  # debian/, which comes on its own.
+  set(orig ${work}/procesori_${VERSION}.orig.tar.gz)
+  execute_process(
+    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
+      -DOUTPUT=${orig} -DWITHOUT_DEBIAN=ON -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
+    RESULT_VARIABLE status ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    fail("the Debian upstream tarball could not be made (${status}):\n${output}")
+  endif()
+  run(${CMAKE_COMMAND} -E tar xzf ${tarball})
+  run(${DPKG_SOURCE} --build procesori-${VERSION})
+  file(GLOB dsc ${work}/procesori_${VERSION}-*.dsc)
+  if(NOT dsc)
+    fail("dpkg-source made no .dsc")
+  endif()
+  file(GLOB source_package ${work}/procesori_${VERSION}-*.dsc ${work}/procesori_${VERSION}-*.debian.tar.*)
+  file(COPY ${source_package} ${orig} DESTINATION ${DIST})
+
+  if(DEB)
+    # Built as Debian builds it, from the source package alone.
+    file(REMOVE_RECURSE ${work}/procesori-${VERSION})
+    run(${DPKG_SOURCE} --extract ${dsc} unpacked)
+    set(host_arch "")
+    if(DEBIAN_ARCH)
+      set(host_arch --host-arch ${DEBIAN_ARCH})
+    endif()
+    # nproc counts the cores this process may run on (taskset's, a
+    # container's), which CMake's own count does not.
+    execute_process(COMMAND nproc OUTPUT_VARIABLE cores OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    if(NOT cores MATCHES "^[1-9][0-9]*$")
+      set(cores 1)
+    endif()
+    run(${CMAKE_COMMAND} -E chdir unpacked
+      ${CMAKE_COMMAND} -E env "DEB_BUILD_OPTIONS=nocheck noddebs parallel=${cores}"
+      ${DPKG_BUILDPACKAGE} --build=binary --no-sign --build-profiles=nocheck ${host_arch})
+    file(GLOB packages ${work}/procesori_*.deb)
+    if(NOT packages)
+      fail("dpkg-buildpackage made no .deb")
+    endif()
+    file(COPY ${packages} DESTINATION ${DIST})
+  endif()
+
   if(RPMBUILD)
     execute_process(
       COMMAND ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
         -DMODE=source -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
       RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status STREQUAL "0")
-      message(FATAL_ERROR "the source RPM could not be made (${status}):\n${output}")
+      fail("the source RPM could not be made (${status}):\n${output}")
     endif()
   else()
     message(STATUS "no source RPM: rpmbuild is not installed (Debian package rpm)")
   endif()
 endif()
+file(REMOVE_RECURSE ${work})
 
 file(GLOB releases RELATIVE ${DIST} ${DIST}/*)
 list(SORT releases)

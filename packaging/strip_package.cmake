@@ -1,20 +1,12 @@
 # SPDX-License-Identifier: MIT
-# Run by CPack on a package's files before it packs them: strips the program
-# as Debian's own packaging does (debug information and the compiler's notes
-# go), in the Debian package and in the Windows zip alike; the build tree
-# keeps its unstripped copy.
-set(environment "")
-if(CPACK_GENERATOR STREQUAL "DEB")
-  set(program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/usr/bin/procesori)
-elseif(CPACK_GENERATOR STREQUAL "ZIP")
-  file(GLOB_RECURSE program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/procesori.exe)
-  # strip writes a time stamp into a Windows program's header, the time
-  # SOURCE_DATE_EPOCH gives when it is set; 0 means none, as the linker
-  # left it.
-  set(environment ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
-else()
-  return()
-endif()
+# Run by CPack on the zip's files before it packs them: strips the program
+# as Debian's own packaging does (debug information and the compiler's
+# notes go); the build tree keeps its unstripped copy.
+file(GLOB_RECURSE program ${CPACK_TEMPORARY_INSTALL_DIRECTORY}/procesori.exe)
+# strip writes a time stamp into a Windows program's header, the time
+# SOURCE_DATE_EPOCH gives when it is set; 0 means none, as the linker left
+# it.
+set(environment ${CMAKE_COMMAND} -E env SOURCE_DATE_EPOCH=0)
 if(NOT EXISTS "${program}")
   message(FATAL_ERROR "no program to strip in ${CPACK_TEMPORARY_INSTALL_DIRECTORY}")
 endif()

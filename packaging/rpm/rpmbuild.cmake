@@ -3,7 +3,8 @@
 # made into OUTPUT: with MODE source the source RPM (`rpmbuild -ts`), with
 # MODE binary the binary RPMs (`rpmbuild -ta`, its %check included unless
 # NOCHECK is set), with JOBS jobs if given. EXTRA holds further rpmbuild
-# arguments.
+# argument, LOAD macros files for it to load (`--load FILE`), separated by
+# colons; with LOG set, rpmbuild's output is written there.
 #
 # Every build of one commit makes the same bytes: the build time, the
 # files' times and the changelog's cutoff come from SOURCE_DATE_EPOCH,
@@ -15,14 +16,8 @@
 # /tmp, which one build at a time holds (its lock file stays), and which
 # goes when it is done.
 cmake_minimum_required(VERSION 3.20)
-if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND ${GIT} -C ${SOURCE_DIR} log -1 --format=%ct
-    OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE status)
-  if(NOT status STREQUAL "0" OR NOT epoch MATCHES "^[0-9]+$")
-    message(FATAL_ERROR "no commit time in ${SOURCE_DIR} for SOURCE_DATE_EPOCH")
-  endif()
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/../functions.cmake)
+set_source_date_epoch(${SOURCE_DIR} "${GIT}")
 execute_process(COMMAND id -u OUTPUT_VARIABLE user OUTPUT_STRIP_TRAILING_WHITESPACE)
 # A folder for each mode, so that the quick source builds of the `dist`
 # target never wait for a binary build.
@@ -32,13 +27,12 @@ file(REMOVE_RECURSE ${fixed})
 file(MAKE_DIRECTORY ${fixed}/SOURCES)
 file(COPY ${TARBALL} DESTINATION ${fixed}/SOURCES FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 get_filename_component(tarball ${TARBALL} NAME)
+set(remove_on_failure ${fixed})
 
-# fail(TEXT): removes the fixed folder and fails with TEXT.
-function(fail text)
-  file(REMOVE_RECURSE ${fixed})
-  message(FATAL_ERROR "${text}")
-endfunction()
-
+string(REPLACE ":" ";" macros_files "${LOAD}")
+foreach(file IN LISTS macros_files)
+  list(APPEND EXTRA --load ${file})
+endforeach()
 if(JOBS)
   list(APPEND EXTRA --define "_smp_mflags -j${JOBS}")
 endif()
@@ -50,14 +44,16 @@ else()
     list(APPEND build --nocheck)
   endif()
 endif()
-execute_process(
-  COMMAND sh -c "umask 022 && exec \"$@\"" sh ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${build} ${EXTRA}
-    --define "_topdir ${fixed}"
-    --define "_buildhost reproducible"
-    --define "use_source_date_epoch_as_buildtime 1"
-    --define "clamp_mtime_to_source_date_epoch 1"
-    ${fixed}/SOURCES/${tarball}
-  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+under_umask(rpmbuild 022 ${CMAKE_COMMAND} -E env LC_ALL=C ${RPMBUILD} ${build} ${EXTRA}
+  --define "_topdir ${fixed}"
+  --define "_buildhost reproducible"
+  --define "use_source_date_epoch_as_buildtime 1"
+  --define "clamp_mtime_to_source_date_epoch 1"
+  ${fixed}/SOURCES/${tarball})
+execute_process(COMMAND ${rpmbuild} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(LOG)
+  file(WRITE ${LOG} "${output}")
+endif()
 if(NOT status STREQUAL "0")
   fail("rpmbuild ${build} failed (${status}):\n${output}")
 endif()

@@ -1,15 +1,21 @@
 # SPDX-License-Identifier: MIT
 # Writes the RPM spec, BUILD/procesori.spec, from procesori.spec.in: the
-# version is the project's, and %changelog is the Debian changelog's, entry
-# for entry, with the same versions, dates and words, so that both packages
-# tell the same history. The Debian changelog's newest version must be the
-# project's.
-file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/debian/changelog debian_changelog)
+# version is the project's, the summary and description debian/control's
+# (see description.cmake), and %changelog is the Debian changelog's, entry
+# for entry, with the same versions and releases, dates and words, so that
+# both packages tell the same history. The Debian changelog's newest
+# upstream version must be the project's.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog debian_changelog)
 set(PROCESORI_RPM_CHANGELOG "")
 set(newest_version "")
 foreach(line IN LISTS debian_changelog)
-  if(line MATCHES "^procesori \\(([^)]+)\\)")
+  if(line MATCHES "^procesori \\(([^)-]+)(-([^)]+))?\\)")
+    # Debian's VERSION-REVISION is rpm's Version-Release.
     set(entry_version ${CMAKE_MATCH_1})
+    set(entry_release 1)
+    if(CMAKE_MATCH_3)
+      set(entry_release ${CMAKE_MATCH_3})
+    endif()
     if(NOT newest_version)
       set(newest_version ${entry_version})
     endif()
@@ -31,11 +37,17 @@ foreach(line IN LISTS debian_changelog)
       string(APPEND PROCESORI_RPM_CHANGELOG "\n")
     endif()
     string(APPEND PROCESORI_RPM_CHANGELOG "* ${CMAKE_MATCH_2} ${CMAKE_MATCH_4} ${day} ${CMAKE_MATCH_5} "
-      "${CMAKE_MATCH_1} - ${entry_version}-1\n${entry_lines}")
+      "${CMAKE_MATCH_1} - ${entry_version}-${entry_release}\n${entry_lines}")
   endif()
 endforeach()
 if(NOT newest_version STREQUAL PROJECT_VERSION)
-  message(FATAL_ERROR "packaging/debian/changelog's newest entry is for ${newest_version}, the project is ${PROJECT_VERSION}")
+  message(FATAL_ERROR "debian/changelog's newest entry is for ${newest_version}, the project is ${PROJECT_VERSION}")
 endif()
 string(STRIP "${PROCESORI_RPM_CHANGELOG}" PROCESORI_RPM_CHANGELOG)
+# rpm wants its summary to start with a capital; Debian's starts lower case.
+string(SUBSTRING "${PROCESORI_SUMMARY}" 0 1 first)
+string(SUBSTRING "${PROCESORI_SUMMARY}" 1 -1 rest)
+string(TOUPPER "${first}" first)
+set(PROCESORI_RPM_SUMMARY "${first}${rest}")
+string(REPLACE "%" "%%" PROCESORI_RPM_DESCRIPTION "${PROCESORI_DESCRIPTION}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/procesori.spec.in ${PROJECT_BINARY_DIR}/procesori.spec @ONLY)

@@ -1,38 +1,33 @@
 # SPDX-License-Identifier: MIT
-# Installs the build in BUILD_DIR into a fresh folder under SCRATCH, with
-# `cmake --install` or, when PACKAGE is set, by building the Debian package
-# and unpacking it. Then checks that the program, its man pages and its
+# Installs the build in BUILD_DIR into a fresh folder under SCRATCH with
+# `cmake --install` or, when PACKAGE_FILE is set (by deb_test.cmake, which
+# builds the Debian package and includes this script), unpacks that
+# package there. Then checks that the program, its man pages and its
 # documents are where they belong and that the installed program runs
 # SESSION.in to SESSION.out, as this build runs its programs. `man` must
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
-# the Latin one for -L sr@latin and the English one for -L en; and lintian
-# must find neither error nor warning in the package.
+# the Latin one for -L sr@latin and the English one for -L en.
 require_tool(MAN man man-db)
-if(PACKAGE)
+# The changelog: the project's own in an installed tree, the Debian
+# package's under Debian's name for it.
+set(changelog share/doc/procesori/changelog.gz)
+if(PACKAGE_FILE)
   require_tool(DPKG_DEB dpkg-deb dpkg)
-  require_tool(LINTIAN lintian lintian)
-  run(${CMAKE_CPACK_COMMAND} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
-  file(GLOB packages ${SCRATCH}/package/*.deb)
-  list(LENGTH packages count)
-  if(NOT count EQUAL 1)
-    fail("expected one .deb, found: ${packages}")
-  endif()
-  run(${DPKG_DEB} --field ${packages} Package Depends)
+  run(${DPKG_DEB} --field ${PACKAGE_FILE} Package Depends)
   message(STATUS "package fields:\n${output}")
   if(NOT output MATCHES "Package: procesori" OR NOT output MATCHES "libc6")
     fail("unexpected package fields:\n${output}")
   endif()
-  run(${LINTIAN} --info --pedantic --fail-on error,warning ${packages})
-  message(STATUS "lintian:\n${output}")
-  run(${DPKG_DEB} -x ${packages} ${SCRATCH}/root)
+  run(${DPKG_DEB} -x ${PACKAGE_FILE} ${SCRATCH}/root)
   set(prefix ${SCRATCH}/root/usr)
+  set(changelog share/doc/procesori/changelog.Debian.gz)
 else()
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix)
   set(prefix ${SCRATCH}/prefix)
 endif()
 
 foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
-    share/man/sr@latin/man1/procesori.1.gz share/doc/procesori/copyright share/doc/procesori/changelog.gz)
+    share/man/sr@latin/man1/procesori.1.gz share/doc/procesori/copyright ${changelog})
   if(NOT EXISTS ${prefix}/${installed})
     fail("not installed: ${installed}")
   endif()

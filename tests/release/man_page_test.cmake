@@ -6,15 +6,7 @@
 # diacritic (the program's own texts, quoted in ASCII Latin, have none),
 # "latin" no Cyrillic letter.
 require_tool(GROFF groff groff-base)
-execute_process(
-  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8
-    ${GROFF} -k -man -ww -Tutf8 ${PAGE}
-  RESULT_VARIABLE status
-  OUTPUT_VARIABLE text
-  ERROR_VARIABLE warnings)
-if(NOT status STREQUAL "0" OR NOT warnings STREQUAL "")
-  fail("the man page does not render cleanly (${status}):\n${warnings}")
-endif()
+render_man_page(${PAGE} text)
 
 # CMake's regular expressions work on bytes, so each letter is an
 # alternative of its own.

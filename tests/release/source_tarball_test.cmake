@@ -1,22 +1,20 @@
 # SPDX-License-Identifier: MIT
 # Makes the release files of the commit checked out in SOURCE_DIR as the
 # `dist` target makes them, with its settings, into SCRATCH (with no
-# source RPM, which install.rpm builds and checks). The source release
+# source RPM, which install.rpm builds and checks, and no .deb, which
+# install.deb does). The source release
 # among them must be listed in SHA256SUMS and hold one top folder
-# procesori-VERSION/ with no build tree in it, the RPM spec among its
-# files, and documents whose links resolve there (LINKS, run by PYTHON);
+# procesori-VERSION/ with no build tree in it, the RPM spec, the PKGBUILD
+# and the debian/ folder among its files, and documents whose links resolve there (LINKS, run by PYTHON);
 # then the README's program preset, configured and built from it, must
 # run SESSION.in to SESSION.out.
 require_tool(PYTHON python3 python3)
 require_tool(GIT git git)
-if(NOT EXISTS ${SOURCE_DIR}/.git)
-  skipped("the source release is made from a git checkout, and ${SOURCE_DIR} is not one")
-  return()
-endif()
+skip_unless_git_checkout(${SOURCE_DIR} "the source release")
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 set(top procesori-${VERSION})
 set(tarball ${SCRATCH}/dist/${top}.tar.gz)
-run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${SCRATCH}/dist -DRPMBUILD= -P ${SOURCE_DIR}/packaging/dist.cmake)
+run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${SCRATCH}/dist -DRPMBUILD= -DDEB=OFF -P ${SOURCE_DIR}/packaging/dist.cmake)
 file(STRINGS ${SCRATCH}/dist/SHA256SUMS sums REGEX "  ${top}\\.tar\\.gz$")
 if(NOT EXISTS ${tarball} OR NOT sums)
   fail("`dist` made no ${top}.tar.gz listed in its SHA256SUMS:\n${output}")
@@ -33,7 +31,7 @@ foreach(entry IN LISTS entries)
   endif()
 endforeach()
 foreach(needed CMakeLists.txt CMakePresets.json LICENSE README.md src/main.cpp tests/CMakeLists.txt
-    doc/procesori.1 doc/sr/procesori.1 doc/sr@latin/procesori.1 packaging/debian/changelog procesori.spec)
+    doc/procesori.1 doc/sr/procesori.1 doc/sr@latin/procesori.1 debian/changelog debian/control debian/rules procesori.spec PKGBUILD)
   if(NOT listing MATCHES "${top}/${needed}\n")
     fail("the source release lacks ${needed}")
   endif()

@@ -26,11 +26,10 @@ file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH}/tmp)
 set(ENV{TMPDIR} ${SCRATCH}/tmp)
 
-# fail(TEXT): removes SCRATCH and fails with TEXT.
-function(fail text)
-  file(REMOVE_RECURSE ${SCRATCH})
-  message(FATAL_ERROR "${text}")
-endfunction()
+# fail(TEXT): removes SCRATCH and fails with TEXT; it and the release
+# files' other functions are the packaging's own.
+set(remove_on_failure ${SCRATCH})
+include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/functions.cmake)
 
 # skipped(TEXT): says that the test is skipped, and why; the script
 # returns after it, and the test counts as skipped.

@@ -1,0 +1,25 @@
+# SPDX-License-Identifier: MIT
+# The package's description, as debian/control states it once: its summary
+# in PROCESORI_SUMMARY and its text, lines joined by newlines, in
+# PROCESORI_DESCRIPTION, for the RPM spec and the PKGBUILD.
+file(STRINGS ${PROJECT_SOURCE_DIR}/debian/control control_lines)
+set(PROCESORI_SUMMARY "")
+set(PROCESORI_DESCRIPTION "")
+set(in_description OFF)
+foreach(line IN LISTS control_lines)
+  if(line MATCHES "^Description: (.+)$")
+    set(PROCESORI_SUMMARY "${CMAKE_MATCH_1}")
+    set(in_description ON)
+  elseif(in_description AND line MATCHES "^ \\.$")
+    string(APPEND PROCESORI_DESCRIPTION "\n")
+  elseif(in_description AND line MATCHES "^ (.*)$")
+    string(APPEND PROCESORI_DESCRIPTION "${CMAKE_MATCH_1}\n")
+  else()
+    set(in_description OFF)
+  endif()
+endforeach()
+string(STRIP "${PROCESORI_DESCRIPTION}" PROCESORI_DESCRIPTION)
+if(NOT PROCESORI_SUMMARY OR NOT PROCESORI_DESCRIPTION)
+  message(FATAL_ERROR "debian/control has no Description with a summary and a text")
+endif()
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/control)

@@ -1,0 +1,56 @@
+# SPDX-License-Identifier: MIT
+# The Debian package, built as Debian builds it: the `dist` target makes
+# the source package (with its settings, DIST_SETTINGS) from the commit
+# checked out in SOURCE_DIR, and sbuild builds it in the clean bookworm
+# chroot that install.debian_chroot made (CHROOT/bookworm.tar), in unshare
+# mode, with the tests of the build; so a Build-Depends left out fails
+# here. Then lintian, with --pedantic, must find no error and no warning
+# in the .changes (source and binary packages) beyond the tags that the
+# package overrides, each with its reason. The package's program, manual
+# pages and documents are checked as install_test.cmake checks an
+# installed tree. The source package and the .deb stay in CHROOT/package
+# for install.autopkgtest.
+include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
+require_tool(SBUILD sbuild sbuild)
+require_tool(LINTIAN lintian lintian)
+require_tool(DPKG_SOURCE dpkg-source dpkg-dev)
+require_tool(DPKG_DEB dpkg-deb dpkg)
+require_tool(GIT git git)
+require_tool(MAN man man-db)
+skip_unless_git_checkout(${SOURCE_DIR} "the source package")
+require_subordinate_ids()
+require_chroot()
+
+run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${SCRATCH}/source -DDEB=OFF -DRPMBUILD= -P ${SOURCE_DIR}/packaging/dist.cmake)
+file(GLOB dsc ${SCRATCH}/source/procesori_*.dsc)
+if(NOT dsc)
+  fail("`dist` made no .dsc:\n${output}")
+endif()
+
+# sbuild runs the build's tests (those that the Build-Depends allow, as
+# debian/rules says) with 4 jobs, beside the tests of this run. The chroot
+# is bookworm's; the .changes names the changelog's distribution, as an
+# upload would. HOME is the
+# scratch folder's, so that no ~/.sbuildrc of the user's changes the build.
+file(MAKE_DIRECTORY ${SCRATCH}/built ${SCRATCH}/home)
+math(EXPR scale "${TIME_SCALE} * 2")
+run(${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home PROCESORI_TIME_SCALE=${scale}
+  ${SBUILD} --chroot-mode=unshare --chroot=${CHROOT}/bookworm.tar --dist=unstable --source --arch-any
+    --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-apt-upgrade --no-apt-distupgrade
+    --jobs=4 --build-dir=${SCRATCH}/built --nolog ${dsc})
+message(STATUS "sbuild: built in a clean bookworm chroot")
+file(GLOB changes ${SCRATCH}/built/procesori_*.changes)
+file(GLOB deb ${SCRATCH}/built/procesori_*_amd64.deb)
+if(NOT changes OR NOT deb)
+  fail("sbuild made no .changes and .deb:\n${output}")
+endif()
+
+run(${LINTIAN} --pedantic --fail-on error,warning --display-level ">=pedantic" ${changes})
+message(STATUS "lintian --pedantic on the .changes:\n${output}")
+
+file(REMOVE_RECURSE ${CHROOT}/package)
+file(GLOB source_package ${SCRATCH}/source/procesori_*)
+file(COPY ${source_package} ${deb} DESTINATION ${CHROOT}/package)
+
+set(PACKAGE_FILE ${deb})
+include(${CMAKE_CURRENT_LIST_DIR}/install_test.cmake)

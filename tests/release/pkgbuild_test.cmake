@@ -1,0 +1,81 @@
+# SPDX-License-Identifier: MIT
+# Arch's package, built by makepkg (Debian's package of Arch's own) from
+# the PKGBUILD at the top of the source release that `dist` makes from the
+# commit checked out in SOURCE_DIR, as an unprivileged user, as makepkg
+# wants: nobody, when the test runs as root. Its check() runs the unit
+# tests and the sessions. pacman is not in Debian, so makepkg does not
+# check the dependencies (-d), and neither is Arch's linter, namcap: the
+# test checks what it would. The package must hold the program, which runs
+# SESSION.in to SESSION.out, its three manual pages, which render without
+# a groff warning, and the license, and nothing else; its depends must
+# name Arch's runtime packages alone.
+require_tool(MAKEPKG makepkg makepkg)
+require_tool(BSDTAR bsdtar libarchive-tools)
+require_tool(FAKEROOT fakeroot fakeroot)
+require_tool(GIT git git)
+require_tool(GROFF groff groff-base)
+require_tool(GZIP gzip gzip)
+skip_unless_git_checkout(${SOURCE_DIR} "the source release")
+message(STATUS "namcap, Arch's linter, is not in Debian: not run")
+
+set(tarball ${SCRATCH}/procesori-${VERSION}.tar.gz)
+run(${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
+  -DOUTPUT=${tarball} -P ${SOURCE_DIR}/packaging/source_tarball.cmake)
+
+# The folder the builder owns: nobody's, made by nobody, when this is root.
+set(as_builder "")
+execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+set(work ${SCRATCH}/arch)
+file(MAKE_DIRECTORY ${work})
+if(uid STREQUAL "0")
+  file(CHMOD ${work} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE GROUP_EXECUTE
+    WORLD_READ WORLD_WRITE WORLD_EXECUTE)
+  set(as_builder ${SETPRIV} --reuid=nobody --regid=nogroup --clear-groups)
+  set(work ${work}/nobody)
+  run(${as_builder} ${CMAKE_COMMAND} -E make_directory ${work})
+endif()
+set(builder_env ${CMAKE_COMMAND} -E env HOME=${work} TMPDIR=${work} PROCESORI_TIME_SCALE=${TIME_SCALE})
+run(${as_builder} ${CMAKE_COMMAND} -E chdir ${work} ${CMAKE_COMMAND} -E tar xzf ${tarball})
+set(top ${work}/procesori-${VERSION})
+run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} -d --noconfirm --nocolor)
+set(log "${output}")
+if(NOT log MATCHES "Starting check\\(\\)" OR NOT log MATCHES "100% tests passed")
+  fail("makepkg did not run check() to its end:\n${log}")
+endif()
+file(GLOB package ${top}/procesori-${VERSION}-1-x86_64.pkg.tar.*)
+if(NOT package)
+  fail("makepkg made no package:\n${log}")
+endif()
+
+run(${BSDTAR} -tf ${package})
+string(REGEX REPLACE "\n$" "" contents "${output}")
+string(REPLACE "\n" ";" contents "${contents}")
+list(FILTER contents EXCLUDE REGEX "/$")
+list(SORT contents)
+set(wanted .BUILDINFO .MTREE .PKGINFO usr/bin/procesori usr/share/licenses/procesori/LICENSE
+  usr/share/man/man1/procesori.1.gz usr/share/man/sr/man1/procesori.1.gz usr/share/man/sr@latin/man1/procesori.1.gz)
+list(SORT wanted)
+if(NOT contents STREQUAL wanted)
+  fail("the package holds\n  ${contents}\ninstead of\n  ${wanted}")
+endif()
+
+set(root ${SCRATCH}/root)
+file(MAKE_DIRECTORY ${root})
+run(${BSDTAR} -xf ${package} -C ${root})
+file(STRINGS ${root}/.PKGINFO depends REGEX "^depend = ")
+list(TRANSFORM depends REPLACE "^depend = ([^<>=]+).*$" "\\1")
+set(runtime glibc gcc-libs)
+foreach(dependency IN LISTS depends)
+  if(NOT dependency IN_LIST runtime)
+    fail("the package depends on ${dependency}, which is none of Arch's runtime packages ${runtime}")
+  endif()
+endforeach()
+if(NOT depends)
+  fail("the package names no depends in its .PKGINFO")
+endif()
+run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+  WHO "the program of the Arch package")
+foreach(page man1 sr/man1 sr@latin/man1)
+  render_man_page(${root}/usr/share/man/${page}/procesori.1.gz text)
+endforeach()
+message(STATUS "makepkg built the package, check() passed, and it holds: ${contents}")

@@ -3,13 +3,15 @@
 # the PKGBUILD at the top of the source release that `dist` makes from the
 # commit checked out in SOURCE_DIR, as an unprivileged user, as makepkg
 # wants: nobody, when the test runs as root. Its check() runs the unit
-# tests and the sessions. pacman is not in Debian, so makepkg does not
-# check the dependencies (-d), and neither is Arch's linter, namcap: the
-# test checks what it would. The package must hold the program, which runs
+# tests and the sessions. pacman's database here knows no package, so
+# makepkg does not check the dependencies (-d); Arch's linter, namcap, is
+# not in Debian: the test checks what it would. The package must hold the program, which runs
 # SESSION.in to SESSION.out, its three manual pages, which render without
 # a groff warning, and the license, and nothing else; its depends must
 # name Arch's runtime packages alone.
 require_tool(MAKEPKG makepkg makepkg)
+# makepkg stops at once where pacman is missing, though -d leaves it unused.
+require_tool(PACMAN pacman pacman-package-manager)
 require_tool(BSDTAR bsdtar libarchive-tools)
 require_tool(FAKEROOT fakeroot fakeroot)
 require_tool(GIT git git)

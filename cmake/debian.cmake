@@ -84,3 +84,6 @@ find_program(PROCESORI_QEMU_PROGRAM ${PROCESORI_QEMU})
 if(PROCESORI_QEMU_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROCESORI_QEMU_PROGRAM} -L /usr/${PROCESORI_TRIPLET})
 endif()
+# qemu's user mode makes the program's stack itself and ignores
+# RLIMIT_STACK: the stack's size in bytes follows this option.
+set(PROCESORI_EMULATOR_STACK_OPTION -s)

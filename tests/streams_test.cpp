@@ -166,6 +166,9 @@ void awaitSleep(pid_t pid, Clock::time_point deadline)
 
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
 {
+    if (const char* why = launch::missing(test_config::yes)) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
     enum class Output { pipeReadThenClosed, deviceFull, closed, fileAtItsSizeLimit };
     struct Case {
         const char* name;
@@ -190,7 +193,7 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         launch::Ends input = channel();
-        const Started generator({test_config::yes, c.endlessLine}, -1, input.writeEnd.get());
+        const Started generator({test_config::yes.path, c.endlessLine}, -1, input.writeEnd.get());
         input.writeEnd.reset();
 
         launch::Ends output = channel();
@@ -205,7 +208,7 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
         } else if (c.output == Output::fileAtItsSizeLimit) {
             programOutput = launch::openFile(outputFile, O_WRONLY | O_CREAT | O_TRUNC);
             ASSERT_TRUE(programOutput.valid());
-            command.insert(command.begin(), {test_config::prlimit, "--fsize=" + std::to_string(sizeLimit)});
+            command.insert(command.begin(), {test_config::prlimit.path, "--fsize=" + std::to_string(sizeLimit)});
         }
         const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
         Started started(command, input.readEnd.get(), programOutput.get());

@@ -7,10 +7,9 @@
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
 # the Latin one for -L sr@latin and the English one for -L en; and lintian
 # must find neither error nor warning in the package.
-require_tool(MAN man man-db)
+require_tool(MAN)
 if(PACKAGE)
-  require_tool(DPKG_DEB dpkg-deb dpkg)
-  require_tool(LINTIAN lintian lintian)
+  require_tool(DPKG_DEB LINTIAN)
   run(${CMAKE_CPACK_COMMAND} -G DEB --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
   file(GLOB packages ${SCRATCH}/package/*.deb)
   list(LENGTH packages count)
@@ -39,7 +38,7 @@ foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/
 endforeach()
 
 run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
-  WHO "the installed program")
+  SECONDS ${SESSION_SECONDS} WHO "the installed program")
 
 # man falls back to the English page when it finds none for the language
 # asked for, so each page is told apart by its own headings and title: a

@@ -9,10 +9,7 @@
 #
 # The builds have this build's type; TOOLCHAIN, if given, is the toolchain
 # file's path inside the source tree.
-require_tool(GIT git git)
-require_tool(SH sh dash)
-require_tool(FAKETIME faketime faketime)
-require_tool(DIFFOSCOPE diffoscope diffoscope-minimal)
+require_tool(GIT SH FAKETIME DIFFOSCOPE)
 if(NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the builds are made from the commit checked out, and ${SOURCE_DIR} is not a git checkout")
   return()
@@ -31,7 +28,7 @@ function(build name source binary mask)
   set(in_its_circumstances ${ENV_COMMAND} ${ARGN} ${SH} -c "umask ${mask} && exec \"$@\"" sh)
   run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF -DPROCESORI_BENCH=OFF)
-  run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
+  run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j ${TESTS_AT_ONCE})
 endfunction()
 
 set(first_build ${SCRATCH}/first/procesori/build)

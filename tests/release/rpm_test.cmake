@@ -13,17 +13,11 @@
 # - a second build, in another folder, time zone and umask, makes the same
 #   RPMs byte for byte.
 # Debian's rpm database knows none of the BuildRequires, so rpmbuild runs
-# with --nodeps here. It builds with 4 jobs and its %check runs 4 tests at
-# once, beside the tests of this run, so its time limits are TIME_SCALE,
-# this run's load, twice over. Skipped, saying so, where a tool is missing.
+# with --nodeps here. It builds and runs its %check with as many jobs as
+# this build runs tests, beside the tests of this run: one build more at
+# once, for its time limits. Skipped, saying so, where a tool is missing.
 # PYTHON runs the documents' link check, LINKS.
-set(tools
-  RPMBUILD rpmbuild rpm  RPM rpm rpm  RPM2CPIO rpm2cpio rpm  RPMLINT rpmlint rpmlint  CPIO cpio cpio
-  GROFF groff groff-base  GZIP gzip gzip  GIT git git  SH sh dash  PYTHON python3 python3)
-while(tools)
-  list(POP_FRONT tools variable tool package)
-  require_tool(${variable} ${tool} ${package})
-endwhile()
+require_tool(RPMBUILD RPM RPM2CPIO RPMLINT CPIO GROFF GZIP GIT SH PYTHON)
 if(NOT EXISTS ${SOURCE_DIR}/.git)
   skipped("the source release is made from a git checkout, and ${SOURCE_DIR} is not one")
   return()
@@ -36,13 +30,13 @@ function(build name zone mask)
   set(work ${SCRATCH}/${name})
   file(MAKE_DIRECTORY ${work}/out)
   set(tarball ${work}/procesori-${VERSION}.tar.gz)
-  math(EXPR scale "${TIME_SCALE} * 2")
-  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_TIME_SCALE=${scale} ${SH} -c "umask ${mask} && exec \"$@\"" sh)
+  math(EXPR builds "${BUILDS_AT_ONCE} + 1")
+  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_BUILDS_AT_ONCE=${builds} ${SH} -c "umask ${mask} && exec \"$@\"" sh)
   run(${env} ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   foreach(mode source binary)
     run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DJOBS=4
+      -DMODE=${mode} -DNOCHECK=${ARGN} -DEXTRA=--nodeps -DJOBS=${TESTS_AT_ONCE}
       -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
   endforeach()
 endfunction()
@@ -140,7 +134,7 @@ if(NOT statuses STREQUAL "0;0")
   fail("rpm2cpio | cpio failed (${statuses}):\n${errors}")
 endif()
 run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
-  WHO "the program of the binary RPM")
+  SECONDS ${SESSION_SECONDS} WHO "the program of the binary RPM")
 foreach(page man1 sr/man1 sr@latin/man1)
   set(page ${root}/usr/share/man/${page}/procesori.1.gz)
   if(NOT EXISTS ${page})

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_driver.h"
 #include "dialogue_texts.h"
 #include "launcher.h"
 

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console_streams.h"
+#include "dialogue_driver.h"
 #include "dialogue_texts.h"
 #include "launcher.h"
 

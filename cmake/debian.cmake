@@ -7,25 +7,26 @@
 # in the cross compiler's own root, /usr/TRIPLET.
 
 # Each architecture built here: Debian's name, CMAKE_SYSTEM_PROCESSOR, and
-# qemu's user-mode emulator for it.
+# qemu's user-mode emulator for it. What the platform is, is said once, in
+# its preset's displayName in CMakePresets.json.
 set(procesori_debian_architectures
   # Debian's release architectures
-  i386      i686      qemu-i386-static      # 32-bit x86 (i686, x87 floating point)
-  arm64     aarch64   qemu-aarch64-static   # 64-bit ARM
-  armhf     armv7l    qemu-arm-static       # 32-bit ARM, hard float
-  ppc64el   ppc64le   qemu-ppc64le-static   # 64-bit POWER, little-endian
-  s390x     s390x     qemu-s390x-static     # IBM Z, big-endian
-  riscv64   riscv64   qemu-riscv64-static   # 64-bit RISC-V
-  armel     arm       qemu-arm-static       # 32-bit ARM (ARMv5) with software floating point
-  mipsel    mipsel    qemu-mipsel-static    # 32-bit MIPS, little-endian
-  mips64el  mips64el  qemu-mips64el-static  # 64-bit MIPS, little-endian
+  i386      i686      qemu-i386-static
+  arm64     aarch64   qemu-aarch64-static
+  armhf     armv7l    qemu-arm-static
+  ppc64el   ppc64le   qemu-ppc64le-static
+  s390x     s390x     qemu-s390x-static
+  riscv64   riscv64   qemu-riscv64-static
+  armel     arm       qemu-arm-static
+  mipsel    mipsel    qemu-mipsel-static
+  mips64el  mips64el  qemu-mips64el-static
   # Debian's ports, which its cross compilers reach too
-  m68k      m68k      qemu-m68k-static      # Motorola 68k, big-endian (68881 floating point, FLT_EVAL_METHOD 2)
-  powerpc   ppc       qemu-ppc-static       # 32-bit POWER, big-endian
-  ppc64     ppc64     qemu-ppc64-static     # 64-bit POWER, big-endian
-  sparc64   sparc64   qemu-sparc64-static   # 64-bit SPARC, big-endian, strict alignment
-  hppa      parisc    qemu-hppa-static      # 32-bit PA-RISC, big-endian
-  alpha     alpha     qemu-alpha-static     # 64-bit Alpha
+  m68k      m68k      qemu-m68k-static
+  powerpc   ppc       qemu-ppc-static
+  ppc64     ppc64     qemu-ppc64-static
+  sparc64   sparc64   qemu-sparc64-static
+  hppa      parisc    qemu-hppa-static
+  alpha     alpha     qemu-alpha-static
 )
 
 # try_compile's projects read this file again, and see only the cache
@@ -84,3 +85,6 @@ find_program(PROCESORI_QEMU_PROGRAM ${PROCESORI_QEMU})
 if(PROCESORI_QEMU_PROGRAM)
   set(CMAKE_CROSSCOMPILING_EMULATOR ${PROCESORI_QEMU_PROGRAM} -L /usr/${PROCESORI_TRIPLET})
 endif()
+# qemu's user mode makes the program's stack itself and ignores
+# RLIMIT_STACK: the stack's size in bytes follows this option.
+set(PROCESORI_EMULATOR_STACK_OPTION -s)

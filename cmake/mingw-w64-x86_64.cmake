@@ -26,11 +26,13 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
 # output), where the kernel has happened to place something else.
 find_program(PROCESORI_WINE wine)
 find_program(PROCESORI_SETARCH setarch)
+# The prefix is named once, here, for the tests' wine server too.
+set(PROCESORI_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine)
 if(PROCESORI_WINE)
   set(fixed_layout "")
   if(PROCESORI_SETARCH)
     set(fixed_layout ${PROCESORI_SETARCH} -R)
   endif()
   set(CMAKE_CROSSCOMPILING_EMULATOR
-    ${fixed_layout} env WINEPREFIX=${CMAKE_BINARY_DIR}/wine WINEDEBUG=-all ${PROCESORI_WINE})
+    ${fixed_layout} env WINEPREFIX=${PROCESORI_WINE_PREFIX} WINEDEBUG=-all ${PROCESORI_WINE})
 endif()

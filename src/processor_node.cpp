@@ -13,8 +13,6 @@ namespace {
 constinit SlotPool<sizeof(ProcessorNode), alignof(ProcessorNode)> nodeSlots;
 constinit SlotPool<ProcessorNode::nameCapacity, 1> nameSlots;
 
-static_assert(ProcessorNode::nameCapacity <= console::listedNameCapacity, "a whole name must fit the listing line");
-
 // Ordinals are counted in 32 bits; a walk that passes the largest one wraps
 // around instead of overflowing.
 std::int32_t nextOrdinal(std::int32_t ordinal) noexcept

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <iosfwd>
 
+#include "console_output.h"
+
 // One processor record that is at the same time a link of a doubly linked
 // list. The list is anchored by a head: a node without predecessor whose own
 // name, speed and price are never filled in or shown. There is no container:
@@ -12,8 +14,9 @@
 // walks forward from the node it is called on.
 class ProcessorNode {
 public:
-    // A name is one word of at most 255 bytes plus its terminator.
-    static constexpr std::size_t nameCapacity = 256;
+    // A name is one word of at most 255 bytes plus its terminator, as much
+    // as the listing line has room for, so that a whole name is listed.
+    static constexpr std::size_t nameCapacity = console::listedNameCapacity;
 
     ProcessorNode* prev;
     ProcessorNode* next = nullptr;

@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "dialogue_driver.h"
 #include "dialogue_texts.h"
 #include "menu.h"
 

@@ -28,18 +28,22 @@ using launch::Outcome;
 
 TEST(Launcher, OutputWithoutEndStopsAtItsBound)
 {
-    // `yes` writes without end, as a broken program might.
+    if (const char* why = launch::missing(test_config::yes)) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    // `yes` writes without end, as a broken program might; stopped at the
+    // bound, it is stopped long before its time is up.
     Launch launch;
-    launch.program = test_config::yes;
-    launch.throughEmulator = false;
+    launch.program = test_config::yes.path;
+    launch.machinesOwn = true;
     launch.input = launch::Stream::closed;
     launch.outputLimit = 1 << 16;
-    launch.timeout = std::chrono::milliseconds(10'000);
+    launch.timeout = launch::scaledNative(std::chrono::milliseconds(10'000));
     const Outcome outcome = run(launch);
     EXPECT_TRUE(outcome.outputLimitReached);
     EXPECT_FALSE(outcome.exited);
     EXPECT_EQ(outcome.out.size(), launch.outputLimit);
-    EXPECT_LT(outcome.seconds, 5.0);
+    EXPECT_LT(outcome.seconds, std::chrono::duration<double>(launch.timeout).count() / 2);
 }
 
 // Whether process `pid` is gone: ended, and reaped or at least a zombie.
@@ -59,7 +63,7 @@ bool gone(pid_t pid)
 // killed, as a broken launcher left it: not for long.
 bool goneSoon(pid_t pid)
 {
-    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    const auto patience = std::chrono::steady_clock::now() + launch::scaledNative(std::chrono::seconds(5));
     while (!gone(pid) && std::chrono::steady_clock::now() < patience) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -94,7 +98,7 @@ TEST(Launcher, NothingTheProgramStartedOutlivesIt)
         std::filesystem::permissions(program, std::filesystem::perms::owner_all);
         Launch launch;
         launch.program = program.c_str();
-        launch.throughEmulator = false;
+        launch.machinesOwn = true;
         launch.input = launch::Stream::closed;
         launch.timeout = launch::scaledNative(std::chrono::milliseconds(1'000));
         const Outcome outcome = run(launch);
@@ -131,30 +135,76 @@ std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolde
     return command;
 }
 
-// The model takes the program apart from the words that run it, the
-// emulator's, which come before it; the session script has those from the
-// build's test configuration, as when CTest runs it.
+// The model and the session script are given the emulator and the tools
+// as CTest gives them.
 std::vector<std::string> theModel(const launch::ScratchFolder&)
 {
-    const std::vector<std::string> looping = launch::commandFor(test_config::loopingProgram);
-    std::vector<std::string> command = {
-        test_config::python, test_config::model, looping.back(), "1", "1", "--seconds", "600", "--emulator"};
-    command.insert(command.end(), looping.begin(), looping.end() - 1);
+    std::vector<std::string> command = {test_config::python.path,
+                                        test_config::model,
+                                        test_config::loopingProgram,
+                                        "1",
+                                        "1",
+                                        "--setpriv",
+                                        test_config::setpriv.path,
+                                        "--seconds",
+                                        "600",
+                                        "--emulator"};
+    command.insert(command.end(), test_config::emulator.begin(), test_config::emulator.end());
     return command;
 }
 
 std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
 {
-    return {test_config::cmake,
-            std::string("-DTEST_CONFIG=") + test_config::scriptConfig,
-            std::string("-DTEST_SCRIPT=") + test_config::sessionScript,
-            std::string("-DPROGRAM=") + test_config::loopingProgram,
-            "-DINPUT=/dev/null",
-            "-DEXPECTED=/dev/null",
-            "-DSECONDS=600",
-            "-DSCRATCH=" + (scratch.path() / "session").string(),
-            "-P",
-            test_config::scriptRunner};
+    std::vector<std::string> command(test_config::runTest.begin(), test_config::runTest.end());
+    command.insert(command.end(), {std::string("-DTEST_SCRIPT=") + test_config::sessionScript,
+                                   "-DSCRATCH=" + (scratch.path() / "session").string(), "-DSECONDS=600",
+                                   std::string("-DPROGRAM=") + test_config::loopingProgram, "-DINPUT=/dev/null",
+                                   "-DEXPECTED=/dev/null"});
+    return command;
+}
+
+// Starts the looping program through `starter`, ends the starter with each
+// of its endings in turn, and checks that the program ends with it.
+void checkNoProgramOutlives(const Starter& starter)
+{
+    for (const int ending : starter.endings) {
+        SCOPED_TRACE(std::string(starter.name) + " ended by " + strsignal(ending));
+        const launch::ScratchFolder scratch;
+        const std::string pidFile = (scratch.path() / "pid").string();
+        const std::string log = (scratch.path() / "log").string();
+        const launch::Descriptor nothing = launch::openFile("/dev/null", O_RDONLY);
+        const launch::Descriptor logFile = launch::openFile(log, O_WRONLY | O_CREAT);
+        ASSERT_TRUE(nothing.valid() && logFile.valid());
+        const launch::Child started(starter.command(scratch), {nothing.get(), logFile.get(), logFile.get()},
+                                    {std::string(loopingPidFile) + "=" + pidFile});
+        ASSERT_TRUE(started.started());
+        const auto logText = [&log] {
+            std::ostringstream text;
+            text << std::ifstream(log).rdbuf();
+            return text.str().substr(0, 4000);
+        };
+
+        // Its program runs once it has written its process id.
+        const auto deadline = launch::Clock::now() + launch::scaled(std::chrono::seconds(20));
+        pid_t program = 0;
+        int status = -1;
+        while (!(std::ifstream(pidFile) >> program) && !started.endsBy({}, &status) &&
+               launch::Clock::now() < deadline) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ASSERT_GT(program, 0) << "the looping program did not start; its starter wrote:\n" << logText();
+        ASSERT_FALSE(gone(program));
+
+        // Only the starter is signalled, not its group, as anything that
+        // ends it would; it is not reaped before the program is looked at,
+        // so that nothing else kills the program meanwhile.
+        ASSERT_EQ(kill(started.pid(), ending), 0);
+        EXPECT_TRUE(started.endsBy(deadline, &status)) << "the starter did not end";
+        EXPECT_TRUE(goneSoon(program)) << "the looping program, process " << program
+                                       << ", was still running after its starter ended with status " << status
+                                       << "; the starter wrote:\n"
+                                       << logText();
+    }
 }
 
 TEST(Launcher, NoProgramOutlivesWhatStartedIt)
@@ -171,55 +221,23 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
     }
     const Starter starters[] = {
         {"this test program", thisTestPlayingTheStoppedOne, {SIGINT, SIGKILL}},
-        {"the model", theModel, {SIGINT, SIGKILL}},
         // CMake waits for its program on SIGINT and SIGTERM; Ctrl-C reaches
         // that program as well, being in its group.
         {"the session script", theSessionScript, {SIGKILL}},
     };
     for (const Starter& starter : starters) {
-        if (starter.command == theModel && *test_config::python == '\0') {
-            std::printf("not tried with the model: no Python 3 (Debian package python3)\n");
-            continue;
-        }
-        for (const int ending : starter.endings) {
-            SCOPED_TRACE(std::string(starter.name) + " ended by " + strsignal(ending));
-            const launch::ScratchFolder scratch;
-            const std::string pidFile = (scratch.path() / "pid").string();
-            const std::string log = (scratch.path() / "log").string();
-            const launch::Descriptor nothing = launch::openFile("/dev/null", O_RDONLY);
-            const launch::Descriptor logFile = launch::openFile(log, O_WRONLY | O_CREAT);
-            ASSERT_TRUE(nothing.valid() && logFile.valid());
-            const launch::Child started(starter.command(scratch), {nothing.get(), logFile.get(), logFile.get()},
-                                        {std::string(loopingPidFile) + "=" + pidFile});
-            ASSERT_TRUE(started.started());
-            const auto logText = [&log] {
-                std::ostringstream text;
-                text << std::ifstream(log).rdbuf();
-                return text.str().substr(0, 4000);
-            };
-
-            // Its program runs once it has written its process id.
-            const auto deadline = launch::Clock::now() + launch::scaled(std::chrono::seconds(20));
-            pid_t program = 0;
-            int status = -1;
-            while (!(std::ifstream(pidFile) >> program) && !started.endsBy({}, &status) &&
-                   launch::Clock::now() < deadline) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-            }
-            ASSERT_GT(program, 0) << "the looping program did not start; its starter wrote:\n" << logText();
-            ASSERT_FALSE(gone(program));
-
-            // Only the starter is signalled, not its group, as anything
-            // that ends it would; it is not reaped before the program is
-            // looked at, so that nothing else kills the program meanwhile.
-            ASSERT_EQ(kill(started.pid(), ending), 0);
-            EXPECT_TRUE(started.endsBy(deadline, &status)) << "the starter did not end";
-            EXPECT_TRUE(goneSoon(program))
-                << "the looping program, process " << program
-                << ", was still running after its starter ended with status " << status << "; the starter wrote:\n"
-                << logText();
-        }
+        checkNoProgramOutlives(starter);
     }
+}
+
+// The model is a starter of its own, so that it can be skipped, saying
+// so, where there is no Python.
+TEST(Launcher, NoProgramOutlivesTheModel)
+{
+    if (const char* why = launch::missing(test_config::python)) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    checkNoProgramOutlives({"the model", theModel, {SIGINT, SIGKILL}});
 }
 
 }  // namespace

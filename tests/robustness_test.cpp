@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "dialogue_driver.h"
 #include "dialogue_texts.h"
 #include "launcher.h"
 
@@ -249,9 +250,9 @@ TEST(MemoryLimits, AnyAddressSpaceOrDataLimitEndsTheDialogueWithoutASignal)
 // A second, smaller run of the same kind measures that part as well, and
 // the difference between the two is the program's own growth, a measure
 // that holds under emulation too.
-#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                   \
-    if (!launch::peakMemoryMeasurable()) {                                                     \
-        GTEST_SKIP() << "skipped: measuring peak memory needs GNU time (Debian package time)"; \
+#define SKIP_UNLESS_PEAK_MEMORY_MEASURABLE()                                                               \
+    if (!launch::peakMemoryMeasurable()) {                                                                 \
+        GTEST_SKIP() << "skipped: measuring peak memory needs GNU time: " << test_config::gnuTime.missing; \
     }
 
 std::string nameSession(std::size_t nameSize)

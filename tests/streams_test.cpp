@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "console_streams.h"
+#include "dialogue_driver.h"
 #include "dialogue_texts.h"
 #include "launcher.h"
 
@@ -172,6 +173,9 @@ void awaitSleep(pid_t pid, Clock::time_point deadline)
 
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
 {
+    if (const char* why = launch::missing(test_config::yes)) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
     enum class Output { pipeReadThenClosed, deviceFull, closed, fileAtItsSizeLimit };
     struct Case {
         const char* name;
@@ -196,7 +200,7 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         launch::Ends input = channel();
-        const Started generator({test_config::yes, c.endlessLine}, -1, input.writeEnd.get());
+        const Started generator({test_config::yes.path, c.endlessLine}, -1, input.writeEnd.get());
         input.writeEnd.reset();
 
         launch::Ends output = channel();
@@ -211,7 +215,7 @@ TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
         } else if (c.output == Output::fileAtItsSizeLimit) {
             programOutput = launch::openFile(outputFile, O_WRONLY | O_CREAT | O_TRUNC);
             ASSERT_TRUE(programOutput.valid());
-            command.insert(command.begin(), {test_config::prlimit, "--fsize=" + std::to_string(sizeLimit)});
+            command.insert(command.begin(), {test_config::prlimit.path, "--fsize=" + std::to_string(sizeLimit)});
         }
         const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
         Started started(command, input.readEnd.get(), programOutput.get());

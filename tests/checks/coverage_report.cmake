@@ -1,17 +1,9 @@
 # SPDX-License-Identifier: MIT
-# MODE reset: removes the coverage counters under BUILD_DIR, so that a run
-# counts only itself. MODE report: gcovr's line and branch coverage of
-# SOURCE_DIR/src, written to BUILD_DIR/coverage.txt and shown; fails unless
-# every line and branch is reached or excluded in place. Branches that only
-# the compiler's exception handling or dead code make are not counted.
-if(MODE STREQUAL "reset")
-  file(GLOB_RECURSE counters ${BUILD_DIR}/*.gcda)
-  if(counters)
-    file(REMOVE ${counters})
-  endif()
-  return()
-endif()
-require_tool(GCOVR gcovr gcovr)
+# gcovr's line and branch coverage of SOURCE_DIR/src, written to
+# BUILD_DIR/coverage.txt and shown; fails unless every line and branch is
+# reached or excluded in place. Branches that only the compiler's exception
+# handling or dead code make are not counted.
+require_tool(GCOVR)
 # The counters are looked for in BUILD_DIR alone: gcovr would otherwise
 # search all of SOURCE_DIR, the other builds' folders too, where a wine
 # prefix links to the root of the file system.

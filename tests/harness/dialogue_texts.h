@@ -1,12 +1,8 @@
 // SPDX-License-Identifier: MIT
 #pragma once
 
-// The dialogue's fixed output, as the end-to-end tests expect it, and the
-// whole output of a session as the dialogue itself writes it.
-#include <sstream>
+// The dialogue's fixed output, as the end-to-end tests expect it.
 #include <string>
-
-#include "menu.h"
 
 namespace dialogue {
 
@@ -37,16 +33,6 @@ inline std::string repeated(const std::string& text, int times)
         all += text;
     }
     return all;
-}
-
-// The dialogue on `input` through string streams, in this process: what
-// the program must write when those bytes are its standard input.
-inline std::string outputFor(const std::string& input)
-{
-    std::istringstream in(input);
-    std::ostringstream out;
-    runConsole(in, out);
-    return out.str();
 }
 
 }  // namespace dialogue

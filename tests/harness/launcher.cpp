@@ -27,7 +27,7 @@ namespace {
 
 // The words that, put in front of a command, make the program it starts
 // get SIGKILL when the process that started it ends.
-constexpr const char* diesWithItsParent[] = {test_config::setpriv, "--pdeathsig", "KILL"};
+constexpr const char* diesWithItsParent[] = {test_config::setpriv.path, "--pdeathsig", "KILL"};
 
 std::filesystem::path scratchPathForCurrentTest()
 {
@@ -123,18 +123,18 @@ bool readEach(std::span<Capture> captures, Clock::time_point deadline, std::size
 // time when its peak is measured.
 std::vector<std::string> commandOf(const Launch& launch)
 {
-    std::vector<std::string> command = launch.throughEmulator ? commandFor(launch.program, launch.stackBytes)
-                                                              : std::vector<std::string>{launch.program};
+    std::vector<std::string> command =
+        launch.machinesOwn ? std::vector<std::string>{launch.program} : commandFor(launch.program, launch.stackBytes);
     if (!launch.limits.empty()) {
         command.insert(command.begin(), launch.limits.begin(), launch.limits.end());
-        command.insert(command.begin(), test_config::prlimit);
+        command.insert(command.begin(), test_config::prlimit.path);
     }
     if (launch.measurePeak) {
         // Its report, the peak in KiB, is the last line of standard error.
         // It starts the program as a process of its own, which is to die
         // with it.
         command.insert(command.begin(), std::begin(diesWithItsParent), std::end(diesWithItsParent));
-        command.insert(command.begin(), {test_config::gnuTime, "--format=%M"});
+        command.insert(command.begin(), {test_config::gnuTime.path, "--format=%M"});
     }
     return command;
 }
@@ -237,20 +237,14 @@ void takePeak(Outcome& outcome)
 
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes)
 {
+    const bool emulatorSetsStack = *test_config::emulatorStackOption != '\0';
     std::vector<std::string> command;
-    if (!emulated && stackBytes != 0) {
-        command = {test_config::prlimit, "--stack=" + std::to_string(stackBytes)};
+    if (stackBytes != 0 && !emulatorSetsStack) {
+        command = {test_config::prlimit.path, "--stack=" + std::to_string(stackBytes)};
     }
-    bool first = true;
-    for (const char* word : test_config::emulator) {
-        command.emplace_back(word);
-        // qemu's user mode makes the program's stack itself and ignores
-        // RLIMIT_STACK; its -s option sets the size.
-        if (first && stackBytes != 0) {
-            command.emplace_back("-s");
-            command.push_back(std::to_string(stackBytes));
-        }
-        first = false;
+    command.insert(command.end(), test_config::emulator.begin(), test_config::emulator.end());
+    if (stackBytes != 0 && emulatorSetsStack) {
+        command.insert(command.end(), {test_config::emulatorStackOption, std::to_string(stackBytes)});
     }
     command.emplace_back(program);
     return command;
@@ -445,7 +439,7 @@ Outcome run(const Launch& launch)
 
 bool peakMemoryMeasurable()
 {
-    return *test_config::gnuTime != '\0' && access(test_config::gnuTime, X_OK) == 0;
+    return missing(test_config::gnuTime) == nullptr && access(test_config::gnuTime.path, X_OK) == 0;
 }
 
 }  // namespace launch

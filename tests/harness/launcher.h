@@ -42,10 +42,22 @@ constexpr std::chrono::milliseconds scaledNative(std::chrono::milliseconds quiet
 inline constexpr bool emulated = !test_config::emulator.empty();
 
 // The command that starts `program`, a program of this build: the program
-// itself, or the emulator and then the program. With `stackBytes` set, the
-// program gets a stack of that size: through prlimit, or by telling the
-// emulator, which makes the stack itself and ignores the limit.
+// itself, or the emulator's whole command and then the program. With
+// `stackBytes` set, the program gets a stack of that size: through
+// prlimit, or, for an emulator that makes the stack itself and ignores the
+// limit, through the option the build names for it.
 std::vector<std::string> commandFor(const char* program, rlim_t stackBytes = 0);
+
+// What to install for `tool`, one of the build's table, where the build
+// did not find it; nullptr where it did. A test that needs a missing tool
+// is skipped, saying so:
+//   if (const char* why = launch::missing(test_config::yes)) {
+//       GTEST_SKIP() << "skipped: " << why;
+//   }
+constexpr const char* missing(const test_config::Tool& tool)
+{
+    return *tool.path == '\0' ? tool.missing : nullptr;
+}
 
 // A file descriptor of the test's, closed when the object goes.
 class Descriptor {
@@ -175,7 +187,7 @@ enum class Stream {
 
 struct Launch {
     const char* program = test_config::program;
-    bool throughEmulator = true;  // false: `program` is one of this machine's own
+    bool machinesOwn = false;  // `program` is one of this machine's own, run as it is, not through the emulator
     Stream input = Stream::file;
     std::string inputPath;
     Stream output = Stream::captured;

@@ -5,14 +5,16 @@ plain Python, run against the program on random sessions of valid and
 malformed input, and on one long session of a few thousand records. Every
 session's output must match byte for byte.
 
-Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--seconds S] [--emulator COMMAND...]
+Usage: dialogue_model.py PROGRAM [SESSIONS] [SEED] [--windows] [--seconds S] [--setpriv PATH]
+                         [--emulator COMMAND...]
 
 --windows expects the Windows console's text mode: input ends at the first
 byte 0x1A (Ctrl+Z) and every output line ends in CR LF. Any words after
 --emulator are the command that runs the program (wine, for instance).
 Each run may take S seconds (10 by default) and write a bounded amount of
 output; past either, the program is killed and the session counts as a
-mismatch.
+mismatch. PATH is setpriv (util-linux), which every run starts through
+(/usr/bin/setpriv by default).
 """
 import argparse
 import difflib
@@ -20,7 +22,6 @@ import os
 import random
 import re
 import selectors
-import shutil
 import signal
 import struct
 import subprocess
@@ -213,19 +214,21 @@ def long_session():
     return ("\n".join(items) + "\n").encode("latin1")
 
 
-# setpriv (util-linux) starts the program so that it gets SIGKILL when this
-# process ends, however it ends (Ctrl-C, a time limit's SIGKILL), its
-# emulator or wine included, as the signal lasts through exec. Python's own
-# way, a preexec_fn, would fork the interpreter for every session, at twice
-# the cost.
-DYING_WITH_THIS_PROCESS = [shutil.which("setpriv") or "/usr/bin/setpriv", "--pdeathsig", "KILL"]
+def dying_with_this_process(setpriv):
+    """The words that start a program so that it gets SIGKILL when this
+    process ends, however it ends (Ctrl-C, a time limit's SIGKILL), its
+    emulator or wine included, as setpriv's signal lasts through exec.
+    Python's own way, a preexec_fn, would fork the interpreter for every
+    session, at twice the cost."""
+    return [setpriv, "--pdeathsig", "KILL"]
 
 
 def run_bounded(command, data, limit, seconds):
-    """Runs command with data as its standard input; returns its exit status
-    (None when it was killed) and at most limit bytes of its output."""
+    """Runs command, which starts with dying_with_this_process(), with data
+    as its standard input; returns its exit status (None when it was
+    killed) and at most limit bytes of its output."""
     # A session of its own, so that stopping it stops all it started.
-    process = subprocess.Popen(DYING_WITH_THIS_PROCESS + list(command), stdin=subprocess.PIPE,
+    process = subprocess.Popen(list(command), stdin=subprocess.PIPE,
                                stdout=subprocess.PIPE, bufsize=0, start_new_session=True)
     selector = selectors.DefaultSelector()
     selector.register(process.stdout, selectors.EVENT_READ)
@@ -271,17 +274,19 @@ def main():
     parser.add_argument("seed", type=int, nargs="?", default=1)
     parser.add_argument("--windows", action="store_true")
     parser.add_argument("--seconds", type=float, default=10)
+    parser.add_argument("--setpriv", default="/usr/bin/setpriv")
     parser.add_argument("--emulator", nargs=argparse.REMAINDER, default=[])
     args = parser.parse_args()
     rng = random.Random(args.seed)
     mismatches = 0
     sessions = [long_session()] + [random_session(rng) for _ in range(args.sessions)]
+    command = dying_with_this_process(args.setpriv) + args.emulator + [args.program]
     for session in sessions:
         if args.windows:
             expected = dialogue(session.split(b"\x1a")[0]).replace(b"\n", b"\r\n")
         else:
             expected = dialogue(session)
-        status, output = run_bounded(args.emulator + [args.program], session, 2 * len(expected) + 4096, args.seconds)
+        status, output = run_bounded(command, session, 2 * len(expected) + 4096, args.seconds)
         if status != 0 or output != expected:
             mismatches += 1
             if mismatches <= 3:

@@ -6,7 +6,7 @@
 # -U updates the testbed's package lists, without which the tests'
 # dependencies cannot be installed.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
-require_tool(AUTOPKGTEST autopkgtest autopkgtest)
+require_tool(AUTOPKGTEST)
 skip_unless_git_checkout(${SOURCE_DIR} "the source package")
 require_subordinate_ids()
 require_chroot()

@@ -11,12 +11,12 @@
 # installed tree. The source package and the .deb stay in CHROOT/package
 # for install.autopkgtest.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
-require_tool(SBUILD sbuild sbuild)
-require_tool(LINTIAN lintian lintian)
-require_tool(DPKG_SOURCE dpkg-source dpkg-dev)
-require_tool(DPKG_DEB dpkg-deb dpkg)
-require_tool(GIT git git)
-require_tool(MAN man man-db)
+require_tool(SBUILD)
+require_tool(LINTIAN)
+require_tool(DPKG_SOURCE)
+require_tool(DPKG_DEB)
+require_tool(GIT)
+require_tool(MAN)
 skip_unless_git_checkout(${SOURCE_DIR} "the source package")
 require_subordinate_ids()
 require_chroot()
@@ -28,16 +28,20 @@ if(NOT dsc)
 endif()
 
 # sbuild runs the build's tests (those that the Build-Depends allow, as
-# debian/rules says) with 4 jobs, beside the tests of this run. The chroot
-# is bookworm's; the .changes names the changelog's distribution, as an
-# upload would. HOME is the
-# scratch folder's, so that no ~/.sbuildrc of the user's changes the build.
+# debian/rules says) with as many jobs as this run's tests at once, beside
+# the tests of this run: one build more at once, for their time limits,
+# which the build learns from its environment. sbuild passes on only the
+# variables its configuration names. The chroot is bookworm's; the .changes
+# names the changelog's distribution, as an upload would. HOME is the
+# scratch folder's, so that the configuration is this one and no
+# ~/.sbuildrc of the user's changes the build.
 file(MAKE_DIRECTORY ${SCRATCH}/built ${SCRATCH}/home)
-math(EXPR scale "${TIME_SCALE} * 2")
-run(${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home PROCESORI_TIME_SCALE=${scale}
+math(EXPR builds "${BUILDS_AT_ONCE} + 1")
+file(WRITE ${SCRATCH}/home/.sbuildrc "$build_environment = { 'PROCESORI_BUILDS_AT_ONCE' => '${builds}' };\n1;\n")
+run(${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home
   ${SBUILD} --chroot-mode=unshare --chroot=${CHROOT}/bookworm.tar --dist=unstable --source --arch-any
     --no-run-lintian --no-run-piuparts --no-run-autopkgtest --no-apt-upgrade --no-apt-distupgrade
-    --jobs=4 --build-dir=${SCRATCH}/built --nolog ${dsc})
+    --jobs=${TESTS_AT_ONCE} --build-dir=${SCRATCH}/built --nolog ${dsc})
 message(STATUS "sbuild: built in a clean bookworm chroot")
 file(GLOB changes ${SCRATCH}/built/procesori_*.changes)
 file(GLOB deb ${SCRATCH}/built/procesori_*_amd64.deb)

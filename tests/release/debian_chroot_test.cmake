@@ -10,7 +10,7 @@
 # user's in /etc/subuid and /etc/subgid, which `.ci/install-packages
 # default` adds where it is missing; without one the test is skipped.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
-require_tool(MMDEBSTRAP mmdebstrap mmdebstrap)
+require_tool(MMDEBSTRAP)
 require_subordinate_ids()
 file(REMOVE_RECURSE ${CHROOT})
 file(MAKE_DIRECTORY ${CHROOT})

@@ -7,12 +7,12 @@
 # SESSION.in to SESSION.out, as this build runs its programs. `man` must
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
 # the Latin one for -L sr@latin and the English one for -L en.
-require_tool(MAN man man-db)
+require_tool(MAN)
 # The changelog: the project's own in an installed tree, the Debian
 # package's under Debian's name for it.
 set(changelog share/doc/procesori/changelog.gz)
 if(PACKAGE_FILE)
-  require_tool(DPKG_DEB dpkg-deb dpkg)
+  require_tool(DPKG_DEB)
   run(${DPKG_DEB} --field ${PACKAGE_FILE} Package Depends)
   message(STATUS "package fields:\n${output}")
   if(NOT output MATCHES "Package: procesori" OR NOT output MATCHES "libc6")
@@ -34,7 +34,7 @@ foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/
 endforeach()
 
 run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
-  WHO "the installed program")
+  SECONDS ${SESSION_SECONDS} WHO "the installed program")
 
 # man falls back to the English page when it finds none for the language
 # asked for, so each page is told apart by its own headings and title: a

@@ -1,11 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Renders the man page PAGE in a UTF-8 locale with every groff warning
 # enabled, its UTF-8 text read as such; any warning or error fails. With
-# SCRIPT given, the rendered text must be written in that script alone:
+# ALPHABET given, the rendered text must be written in that alphabet alone:
 # "cyrillic" allows no letter of Serbian's Latin alphabet that has a
 # diacritic (the program's own texts, quoted in ASCII Latin, have none),
 # "latin" no Cyrillic letter.
-require_tool(GROFF groff groff-base)
+require_tool(GROFF)
 render_man_page(${PAGE} text)
 
 # CMake's regular expressions work on bytes, so each letter is an
@@ -13,16 +13,16 @@ render_man_page(${PAGE} text)
 set(latin_letters "č|ć|đ|š|ž|Č|Ć|Đ|Š|Ž")
 set(cyrillic_letters "а|б|в|г|д|ђ|е|ж|з|и|ј|к|л|љ|м|н|њ|о|п|р|с|т|ћ|у|ф|х|ц|ч|џ|ш")
 string(APPEND cyrillic_letters "|А|Б|В|Г|Д|Ђ|Е|Ж|З|И|Ј|К|Л|Љ|М|Н|Њ|О|П|Р|С|Т|Ћ|У|Ф|Х|Ц|Ч|Џ|Ш")
-if(SCRIPT STREQUAL "cyrillic")
+if(ALPHABET STREQUAL "cyrillic")
   set(foreign ${latin_letters})
-elseif(SCRIPT STREQUAL "latin")
+elseif(ALPHABET STREQUAL "latin")
   set(foreign ${cyrillic_letters})
-elseif(SCRIPT)
-  fail("SCRIPT is cyrillic or latin, not \"${SCRIPT}\"")
+elseif(ALPHABET)
+  fail("ALPHABET is cyrillic or latin, not \"${ALPHABET}\"")
 endif()
-if(SCRIPT)
+if(ALPHABET)
   string(REGEX MATCH "[^\n]*(${foreign})[^\n]*" line "${text}")
   if(line)
-    fail("the page should be in ${SCRIPT} script alone, but renders this line:\n${line}")
+    fail("the page should be in the ${ALPHABET} alphabet alone, but renders this line:\n${line}")
   endif()
 endif()

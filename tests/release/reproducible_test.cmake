@@ -9,14 +9,10 @@
 #
 # The builds have this build's type; TOOLCHAIN, if given, is the toolchain
 # file's path inside the source tree.
-require_tool(GIT git git)
-require_tool(SH sh dash)
-require_tool(FAKETIME faketime faketime)
-require_tool(DIFFOSCOPE diffoscope diffoscope-minimal)
+require_tool(GIT SH FAKETIME DIFFOSCOPE)
 if(NOT WINDOWS)
   # The Debian package is built from its source package.
-  require_tool(DPKG_SOURCE dpkg-source dpkg-dev)
-  require_tool(DH dh debhelper)
+  require_tool(DPKG_SOURCE DH)
 endif()
 skip_unless_git_checkout(${SOURCE_DIR} "the release files")
 commit_time(epoch ${SOURCE_DIR} ${GIT})
@@ -33,7 +29,7 @@ function(build name source binary mask)
   set(in_its_circumstances ${ENV_COMMAND} ${ARGN} ${in_its_circumstances})
   run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${binary} ${toolchain}
     -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF -DPROCESORI_BENCH=OFF)
-  run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j 8)
+  run(${in_its_circumstances} ${CMAKE_COMMAND} --build ${binary} --target dist -j ${TESTS_AT_ONCE})
 endfunction()
 
 set(first_build ${SCRATCH}/first/procesori/build)

@@ -21,18 +21,11 @@
 # - the spec's BuildRequires are what the package's build found;
 # - the two builds with Debian's rpm make the same RPMs byte for byte.
 # Debian's rpm database knows none of the BuildRequires, so rpmbuild runs
-# with --nodeps here. It builds with 4 jobs and its %check runs 4 tests at
-# once, beside the tests of this run, so its time limits are TIME_SCALE,
-# this run's load, twice over. Skipped, saying so, where a tool is missing.
+# with --nodeps here. It builds and runs its %check with as many jobs as
+# this build runs tests, beside the tests of this run: one build more at
+# once, for its time limits. Skipped, saying so, where a tool is missing.
 # PYTHON runs the documents' link check, LINKS.
-set(tools
-  RPMBUILD rpmbuild rpm  RPM rpm rpm  RPM2CPIO rpm2cpio rpm  RPMLINT rpmlint rpmlint  CPIO cpio cpio
-  GROFF groff groff-base  GZIP gzip gzip  GIT git git  SH sh dash  PYTHON python3 python3
-  FIND_DEBUGINFO find-debuginfo debugedit  EU_STRIP eu-strip elfutils)
-while(tools)
-  list(POP_FRONT tools variable tool package)
-  require_tool(${variable} ${tool} ${package})
-endwhile()
+require_tool(RPMBUILD RPM RPM2CPIO RPMLINT CPIO GROFF GZIP GIT SH PYTHON FIND_DEBUGINFO EU_STRIP)
 skip_unless_git_checkout(${SOURCE_DIR} "the source release")
 set(packaging ${SOURCE_DIR}/packaging)
 # The distribution's flags, which no build adds itself, so that the log
@@ -54,16 +47,16 @@ function(build name zone mask macros)
   foreach(file IN LISTS macros)
     string(APPEND load ":${CMAKE_CURRENT_LIST_DIR}/${file}")
   endforeach()
-  math(EXPR scale "${TIME_SCALE} * 2")
+  math(EXPR builds "${BUILDS_AT_ONCE} + 1")
   under_umask(in_its_circumstances ${mask})
-  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_TIME_SCALE=${scale} ${in_its_circumstances})
+  set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_BUILDS_AT_ONCE=${builds} ${in_its_circumstances})
   run(${env} ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
     -DOUTPUT=${tarball} -P ${packaging}/source_tarball.cmake)
   run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
     -DMODE=source -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
   run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
     -DMODE=binary -DNOCHECK=${ARGN} -DLOAD=${load} -DEXTRA=--nodeps
-    -DJOBS=4 -DLOG=${work}/log -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
+    -DJOBS=${TESTS_AT_ONCE} -DLOG=${work}/log -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
 endfunction()
 build(fedora UTC 022 rpm_debug_packages.macros:rpm_cmake.macros)
 build(first UTC 022 rpm_debug_packages.macros)
@@ -175,8 +168,7 @@ set(found_by_requirement
   GZIP gzip
   SETPRIV util-linux
   PRLIMIT util-linux
-  # FindPython keeps the interpreter it found here.
-  _Python3_EXECUTABLE python3)
+  PYTHON python3)
 file(STRINGS ${spec} build_requires REGEX "^BuildRequires:")
 list(TRANSFORM build_requires REPLACE "^BuildRequires: *([^ ]+).*$" "\\1")
 # rpmbuild removes its build when done, so the source release is
@@ -213,7 +205,7 @@ if(NOT statuses STREQUAL "0;0")
   fail("rpm2cpio | cpio failed (${statuses}):\n${errors}")
 endif()
 run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
-  WHO "the program of the binary RPM")
+  SECONDS ${SESSION_SECONDS} WHO "the program of the binary RPM")
 foreach(page man1 sr/man1 sr@latin/man1)
   set(page ${root}/usr/share/man/${page}/procesori.1.gz)
   if(NOT EXISTS ${page})

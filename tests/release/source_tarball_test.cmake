@@ -8,8 +8,8 @@
 # and the debian/ folder among its files, and documents whose links resolve there (LINKS, run by PYTHON);
 # then the README's program preset, configured and built from it, must
 # run SESSION.in to SESSION.out.
-require_tool(PYTHON python3 python3)
-require_tool(GIT git git)
+require_tool(PYTHON)
+require_tool(GIT)
 skip_unless_git_checkout(${SOURCE_DIR} "the source release")
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 set(top procesori-${VERSION})
@@ -44,5 +44,5 @@ run(${PYTHON} ${LINKS} ${source})
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --preset program)
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
 run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
-  WHO "the program built from the source release")
+  SECONDS ${SESSION_SECONDS} WHO "the program built from the source release")
 message(STATUS "${top}.tar.gz builds the program preset, which runs its session")

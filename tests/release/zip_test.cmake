@@ -5,11 +5,15 @@
 # there (under wine, as this build runs its programs) on SESSION.in, whose
 # output must be SESSION.out with CR LF line ends. The program may import
 # no DLL but Windows' own (OBJDUMP), and must be stripped, carry no time
-# stamp and have its version resource for VERSION (PE_PYTHON, a Python
-# with the pefile module).
-require_tool(PYTHON python3 python3)
-require_tool(OBJDUMP x86_64-w64-mingw32-objdump binutils-mingw-w64-x86-64)
-require_tool(PE_PYTHON "python3's pefile" python3-pefile)
+# stamp and have its version resource for VERSION (read by PYTHON's pefile
+# module).
+require_tool(PYTHON OBJDUMP)
+execute_process(COMMAND ${dies_with_the_script} ${PYTHON} -c "import pefile" RESULT_VARIABLE status
+  OUTPUT_QUIET ERROR_QUIET)
+if(NOT status STREQUAL "0")
+  skipped("python3's pefile module is not installed (Debian package python3-pefile)")
+  return()
+endif()
 file(MAKE_DIRECTORY ${SCRATCH}/unpacked)
 run(${CMAKE_CPACK_COMMAND} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${SCRATCH}/package)
 set(zip ${SCRATCH}/package/${PACKAGE_NAME}.zip)
@@ -45,8 +49,8 @@ if(NOT imports)
 endif()
 
 # It says what it found either way; run() shows that when it fails.
-run(${PE_PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})
+run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})
 message(STATUS "${output}")
 
 run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out CRLF ON
-  WHO "the program from the zip")
+  SECONDS ${SESSION_SECONDS} WHO "the program from the zip")

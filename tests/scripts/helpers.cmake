@@ -1,16 +1,11 @@
 # SPDX-License-Identifier: MIT
 # The functions of the test scripts, which run_test.cmake includes before
-# it runs one. SCRATCH is the script's folder of its own, made anew here;
-# the tools the script runs keep their temporary files there too (lintian,
-# for one, leaves a file behind in the temporary folder on every run).
+# it makes the script's folder SCRATCH and runs the script.
 #
 # Every program a script starts gets SIGKILL when the script's process
 # ends, however it ends (setpriv's parent-death signal, which lasts through
 # exec): a script stopped by Ctrl-C or by CTest's time limit leaves nothing
 # running.
-if(NOT SCRATCH)
-  message(FATAL_ERROR "a test script needs SCRATCH, a folder of its own")
-endif()
 set(dies_with_the_script ${SETPRIV} --pdeathsig KILL)
 # A program under test keeps the test run's own temporary folder, not the
 # script's: wine finds its server through it, the one that wine.start has
@@ -21,10 +16,9 @@ if(DEFINED ENV{TMPDIR})
 else()
   set(in_the_runs_tmpdir ${ENV_COMMAND} -u TMPDIR)
 endif()
-set(program_under_test ${dies_with_the_script} ${in_the_runs_tmpdir})
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH}/tmp)
-set(ENV{TMPDIR} ${SCRATCH}/tmp)
+# The words in front of a command that starts a program under test, or the
+# emulator that runs it: it dies with the script, in the run's TMPDIR.
+set(launch_prefix ${dies_with_the_script} ${in_the_runs_tmpdir})
 
 # fail(TEXT): removes SCRATCH and fails with TEXT; it and the release
 # files' other functions are the packaging's own.
@@ -37,16 +31,22 @@ function(skipped text)
   message("skipped: ${text}")
 endfunction()
 
-# require_tool(VARIABLE TOOL PACKAGE): at a script's top level, ends the
-# script as a skipped test, naming TOOL and the Debian PACKAGE that brings
-# it, unless VARIABLE holds the tool that the build found. A macro, so that
-# its return() ends the script itself: no check is left out of a test that
-# passes.
-macro(require_tool variable tool package)
-  if(NOT ${variable})
-    skipped("${tool} is not installed (Debian package ${package})")
-    return()
-  endif()
+# require_tool(VARIABLE...): at a script's top level, ends the script as a
+# skipped test, naming the tool and the Debian package that brings it (as
+# the build's table of tools has them), unless each VARIABLE holds the tool
+# that the build found. A macro, so that its return() ends the script
+# itself: no check is left out of a test that passes.
+macro(require_tool)
+  foreach(required_tool ${ARGV})
+    if(NOT DEFINED ${required_tool}_MISSING)
+      fail("require_tool(${required_tool}): no such tool in the build's table of tools")
+    endif()
+    # Compared as text: if() would take YES, a variable's name, for true.
+    if("${${required_tool}}" STREQUAL "")
+      skipped("${${required_tool}_MISSING}")
+      return()
+    endif()
+  endforeach()
 endmacro()
 
 # run(COMMAND...): runs the command and fails unless its status is 0; its
@@ -61,29 +61,31 @@ function(run)
 endfunction()
 
 # run_session(PROGRAM path INPUT file EXPECTED file [WRAPPER command...]
-#             [CRLF bool] [LIMIT bytes] [SECONDS s] [WHO text])
+#             SECONDS s [CRLF bool] [LIMIT bytes] [WHO text])
 # Runs PROGRAM, behind the WRAPPER command that runs this build's programs
 # if there is one, with INPUT as its standard input, and fails unless it
 # exits with status 0 and its standard output equals EXPECTED byte for
 # byte. With CRLF true every line of EXPECTED is expected to end in CR LF
 # instead of LF; what the program wrote is compared as it is. Its output
 # goes to a file in SCRATCH, which may grow to LIMIT bytes (1 MiB; prlimit
-# stops the program there), and the program may run for SECONDS (10).
-# WHO names the program in a failure's first line ("the program").
+# stops the program there), and the program may run for SECONDS, which
+# every caller states (SESSION_SECONDS for one session of this build's
+# program). WHO names the program in a failure's first line ("the
+# program").
 function(run_session)
   cmake_parse_arguments(PARSE_ARGV 0 session "" "PROGRAM;INPUT;EXPECTED;CRLF;LIMIT;SECONDS;WHO" "WRAPPER")
   if(NOT session_LIMIT)
     set(session_LIMIT 1048576)
   endif()
   if(NOT session_SECONDS)
-    set(session_SECONDS 10)
+    fail("run_session() needs SECONDS, the time the program may take")
   endif()
   if(NOT session_WHO)
     set(session_WHO "the program")
   endif()
   set(actual ${SCRATCH}/session_output)
   execute_process(
-    COMMAND ${program_under_test} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
+    COMMAND ${launch_prefix} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
     INPUT_FILE ${session_INPUT}
     OUTPUT_FILE ${actual}
     RESULT_VARIABLE status

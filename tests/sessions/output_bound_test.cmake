@@ -2,12 +2,12 @@
 # A session whose program writes without end (`yes`, standing in for a
 # broken build) must stop at its output bound, fail with a message saying
 # so, and leave nothing behind in its scratch folder.
-require_tool(YES yes coreutils)
+require_tool(YES)
 set(session_scratch ${SCRATCH}/session)
 execute_process(
-  COMMAND ${dies_with_the_script} ${CMAKE_COMMAND} -DTEST_CONFIG=${TEST_CONFIG} -DPROGRAM=${YES} -DMACHINES_OWN=ON
-    -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DSCRATCH=${session_scratch} -DLIMIT=65536
-    -DTEST_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/session_test.cmake -P ${CMAKE_CURRENT_LIST_DIR}/../scripts/run_test.cmake
+  COMMAND ${dies_with_the_script} ${RUN_TEST} -DTEST_SCRIPT=${CMAKE_CURRENT_LIST_DIR}/session_test.cmake
+    -DSCRATCH=${session_scratch} -DSECONDS=${SECONDS} -DPROGRAM=${YES} -DMACHINES_OWN=ON
+    -DINPUT=${INPUT} -DEXPECTED=${INPUT} -DLIMIT=65536
   RESULT_VARIABLE status
   OUTPUT_VARIABLE output
   ERROR_VARIABLE output)

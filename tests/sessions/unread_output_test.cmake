@@ -10,11 +10,10 @@
 # fields of a record, nor an ordinal to delete.
 # The program runs as this build runs its programs, with `yes` as the
 # endless input; the runs together may take SECONDS.
-require_tool(YES yes coreutils)
-require_tool(HEAD head coreutils)
-require_tool(SH sh dash)
-set(runs 7)
-set(program ${program_under_test} ${EMULATOR} ${PROCESORI})
+require_tool(YES HEAD SH)
+set(program ${launch_prefix} ${EMULATOR} ${PROCESORI})
+set(endless_input ${dies_with_the_script} ${YES} b)
+set(size_limit 16384)
 
 # The status of the pipeline's second command, the program's; on its time
 # limit CMake gives one reason for the whole pipeline.
@@ -27,47 +26,67 @@ function(program_status statuses)
   set(status "${status}" PARENT_SCOPE)
 endfunction()
 
+# Each output that fails, as a function into_KIND() that runs the program
+# on endless input into it and leaves the pipeline's statuses in
+# `statuses`, failing itself where what came out is wrong.
+function(into_leaving_reader)
+  execute_process(COMMAND ${endless_input} COMMAND ${program} COMMAND ${HEAD} -c 10
+    OUTPUT_VARIABLE head RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
+  if(NOT head STREQUAL "Izaberite ")
+    fail("the reader got \"${head}\", not the menu's first 10 bytes")
+  endif()
+  set(statuses "${statuses}" PARENT_SCOPE)
+endfunction()
+function(into_full_device)
+  execute_process(COMMAND ${endless_input} COMMAND ${program}
+    OUTPUT_FILE /dev/full RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
+  set(statuses "${statuses}" PARENT_SCOPE)
+endfunction()
+function(into_closed_output)
+  execute_process(COMMAND ${endless_input} COMMAND ${SH} -c "exec \"$@\" >&-" sh ${program}
+    RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
+  set(statuses "${statuses}" PARENT_SCOPE)
+endfunction()
+function(into_file_at_size_limit)
+  # As bash's `ulimit -f 16` (dash counts its blocks in 512 bytes).
+  execute_process(COMMAND ${dies_with_the_script} ${YES} "a P4 800 199.5"
+    COMMAND ${launch_prefix} ${PRLIMIT} --fsize=${size_limit} ${EMULATOR} ${PROCESORI}
+    OUTPUT_FILE ${SCRATCH}/limited RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
+  file(SIZE ${SCRATCH}/limited size)
+  if(NOT size EQUAL size_limit)
+    fail("into a file at its size limit, endless input: the program wrote ${size} bytes, not the ${size_limit} the limit allows")
+  endif()
+  set(statuses "${statuses}" PARENT_SCOPE)
+endfunction()
+
+# The outputs, each KIND and what it is; then the choices that are answered
+# after the reader has gone. Each is a run of its own, and the runs share
+# SECONDS.
+set(outputs
+  leaving_reader "a pipe whose reader leaves after 10 bytes"
+  full_device /dev/full
+  closed_output "a closed standard output")
 # A file-size limit is POSIX's: under it wine itself, which runs the
 # Windows build's program here, dies of SIGXFSZ.
-set(outputs "a pipe whose reader leaves after 10 bytes" "/dev/full" "a closed standard output")
 if(WINDOWS)
   message(STATUS "into a file at its size limit: not run, as the limit is POSIX's and wine dies of SIGXFSZ")
-  math(EXPR runs "${runs} - 1")
 else()
-  list(APPEND outputs "a file at its size limit")
+  list(APPEND outputs file_at_size_limit "a file at its size limit")
 endif()
+set(choices b a c)
+list(LENGTH outputs output_words)
+list(LENGTH choices runs)
+math(EXPR runs "${output_words} / 2 + ${runs}")
 math(EXPR run_seconds "${SECONDS} / ${runs}")
-set(size_limit 16384)
-foreach(output IN LISTS outputs)
-  set(endless_input ${dies_with_the_script} ${YES} b)
-  if(output STREQUAL "/dev/full")
-    execute_process(COMMAND ${endless_input} COMMAND ${program}
-      OUTPUT_FILE /dev/full RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
-  elseif(output STREQUAL "a closed standard output")
-    execute_process(COMMAND ${endless_input} COMMAND ${SH} -c "exec \"$@\" >&-" sh ${program}
-      RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
-  elseif(output STREQUAL "a file at its size limit")
-    set(endless_input ${dies_with_the_script} ${YES} "a P4 800 199.5")
-    # As bash's `ulimit -f 16` (dash counts its blocks in 512 bytes).
-    execute_process(COMMAND ${endless_input} COMMAND ${program_under_test} ${PRLIMIT} --fsize=${size_limit}
-        ${EMULATOR} ${PROCESORI}
-      OUTPUT_FILE ${SCRATCH}/limited RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
-    file(SIZE ${SCRATCH}/limited size)
-    if(NOT size EQUAL size_limit)
-      fail("into ${output}, endless input: the program wrote ${size} bytes, not the ${size_limit} the limit allows")
-    endif()
-  else()
-    execute_process(COMMAND ${endless_input} COMMAND ${program} COMMAND ${HEAD} -c 10
-      OUTPUT_VARIABLE head RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
-    if(NOT head STREQUAL "Izaberite ")
-      fail("the reader got \"${head}\", not the menu's first 10 bytes")
-    endif()
-  endif()
+
+while(outputs)
+  list(POP_FRONT outputs kind output)
+  cmake_language(CALL into_${kind})
   program_status("${statuses}")
   if(NOT status STREQUAL "0")
     fail("into ${output}, endless input: the program ended with \"${status}\", not with status 0 within ${run_seconds} s")
   endif()
-endforeach()
+endwhile()
 
 # The reader takes the first bytes of the menu and goes; only then does
 # the feeder answer, with a choice, and once the program has ended, or
@@ -81,7 +100,7 @@ math(EXPR pause "${run_seconds} / 2")
 math(EXPR pause_ticks "${pause} * 20")
 set(reader_gone ${SCRATCH}/reader_gone)
 set(program_ended ${SCRATCH}/program_ended)
-foreach(choice b a c)
+foreach(choice IN LISTS choices)
   file(REMOVE ${reader_gone} ${program_ended})
   execute_process(
     COMMAND ${dies_with_the_script} ${SH} -c

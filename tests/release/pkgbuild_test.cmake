@@ -2,7 +2,7 @@
 # Arch's package, built by makepkg (Debian's package of Arch's own) from
 # the PKGBUILD at the top of the source release that `dist` makes from the
 # commit checked out in SOURCE_DIR, as an unprivileged user, as makepkg
-# wants: nobody, when the test runs as root. Its check() runs the unit
+# wants (see below, when the test runs as root). Its check() runs the unit
 # tests and the sessions. pacman's database here knows no package, so
 # makepkg does not check the dependencies (-d); Arch's linter, namcap, is
 # not in Debian: the test checks what it would. The package must hold the program, which runs
@@ -17,6 +17,7 @@ require_tool(FAKEROOT)
 require_tool(GIT)
 require_tool(GROFF)
 require_tool(GZIP)
+require_tool(UNSHARE)
 skip_unless_git_checkout(${SOURCE_DIR} "the source release")
 message(STATUS "namcap, Arch's linter, is not in Debian: not run")
 
@@ -24,18 +25,18 @@ set(tarball ${SCRATCH}/procesori-${VERSION}.tar.gz)
 run(${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
   -DOUTPUT=${tarball} -P ${SOURCE_DIR}/packaging/source_tarball.cmake)
 
-# The folder the builder owns: nobody's, made by nobody, when this is root.
+# makepkg will not run as root. As root, the builder is an ordinary user of
+# a user namespace of its own, who is root outside it: so it reaches the
+# build tree wherever that lies, under /root too, which is closed to any
+# other user. Entering the namespace changes the process's credentials,
+# which clears the signal for its parent's death, so it is set again inside.
 set(as_builder "")
 execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+if(uid STREQUAL "0")
+  set(as_builder ${UNSHARE} --user --map-user=1000 --map-group=1000 ${dies_with_the_script})
+endif()
 set(work ${SCRATCH}/arch)
 file(MAKE_DIRECTORY ${work})
-if(uid STREQUAL "0")
-  file(CHMOD ${work} PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_WRITE GROUP_EXECUTE
-    WORLD_READ WORLD_WRITE WORLD_EXECUTE)
-  set(as_builder ${SETPRIV} --reuid=nobody --regid=nogroup --clear-groups)
-  set(work ${work}/nobody)
-  run(${as_builder} ${CMAKE_COMMAND} -E make_directory ${work})
-endif()
 math(EXPR builds "${BUILDS_AT_ONCE} + 1")
 set(builder_env ${CMAKE_COMMAND} -E env HOME=${work} TMPDIR=${work} PROCESORI_BUILDS_AT_ONCE=${builds})
 run(${as_builder} ${CMAKE_COMMAND} -E chdir ${work} ${CMAKE_COMMAND} -E tar xzf ${tarball})

@@ -38,15 +38,8 @@ string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${output}")
 string(REPLACE "DLL Name: " "" imports "${imports}")
 string(TOLOWER "${imports}" imports)
 message(STATUS "the program imports: ${imports}")
-set(windows_own kernel32.dll msvcrt.dll)
-foreach(dll IN LISTS imports)
-  if(NOT dll IN_LIST windows_own)
-    fail("procesori.exe needs ${dll}, which Windows does not bring")
-  endif()
-endforeach()
-if(NOT imports)
-  fail("no imports read from procesori.exe")
-endif()
+expect_only("the libraries procesori.exe imports, those Windows brings alone" "${imports}"
+  "kernel32.dll;msvcrt.dll")
 
 # It says what it found either way; run() shows that when it fails.
 run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})

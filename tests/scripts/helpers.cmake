@@ -49,6 +49,19 @@ macro(require_tool)
   endforeach()
 endmacro()
 
+# expect_only(WHAT ITEMS ALLOWED): fails unless the list ITEMS, which WHAT
+# names, holds something, and nothing that the list ALLOWED lacks.
+function(expect_only what items allowed)
+  if(NOT items)
+    fail("${what}: none found")
+  endif()
+  foreach(item IN LISTS items)
+    if(NOT item IN_LIST allowed)
+      fail("${what}: ${item} is none of ${allowed}")
+    endif()
+  endforeach()
+endfunction()
+
 # run(COMMAND...): runs the command and fails unless its status is 0; its
 # standard output and error, together, are left in `output`.
 function(run)

@@ -13,7 +13,11 @@ if(NOT newest MATCHES "  [A-Z][a-z][a-z], [0-9][0-9]? ([A-Z][a-z][a-z]) ([0-9][0
   message(FATAL_ERROR "debian/changelog's newest entry has no date as Debian writes it: \"${newest}\"")
 endif()
 set(PROCESORI_YEAR ${CMAKE_MATCH_2})
-list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_1} month)
+set(abbreviations Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
+list(FIND abbreviations ${CMAKE_MATCH_1} month)
+if(month EQUAL -1)
+  message(FATAL_ERROR "debian/changelog's newest entry has no month as Debian writes it: \"${newest}\"")
+endif()
 
 # Each page: its source, the folder it is installed to, and the months in
 # its language, a space between them.
@@ -36,6 +40,7 @@ endwhile()
 unset(PROCESORI_MONTH)
 unset(month)
 unset(months)
+unset(abbreviations)
 unset(newest)
 unset(trailers)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)

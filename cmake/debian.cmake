@@ -6,28 +6,10 @@
 # (package qemu-user-static), which finds the target's loader and libraries
 # in the cross compiler's own root, /usr/TRIPLET.
 
-# Each architecture built here: Debian's name, CMAKE_SYSTEM_PROCESSOR, and
-# qemu's user-mode emulator for it. What the platform is, is said once, in
-# its preset's displayName in CMakePresets.json.
-set(procesori_debian_architectures
-  # Debian's release architectures
-  i386      i686      qemu-i386-static
-  arm64     aarch64   qemu-aarch64-static
-  armhf     armv7l    qemu-arm-static
-  ppc64el   ppc64le   qemu-ppc64le-static
-  s390x     s390x     qemu-s390x-static
-  riscv64   riscv64   qemu-riscv64-static
-  armel     arm       qemu-arm-static
-  mipsel    mipsel    qemu-mipsel-static
-  mips64el  mips64el  qemu-mips64el-static
-  # Debian's ports, which its cross compilers reach too
-  m68k      m68k      qemu-m68k-static
-  powerpc   ppc       qemu-ppc-static
-  ppc64     ppc64     qemu-ppc64-static
-  sparc64   sparc64   qemu-sparc64-static
-  hppa      parisc    qemu-hppa-static
-  alpha     alpha     qemu-alpha-static
-)
+# The architectures built here, a row each, are the table of
+# debian_architectures.txt: Debian's name, the GNU triplet,
+# CMAKE_SYSTEM_PROCESSOR and qemu's emulator, among others.
+include(${CMAKE_CURRENT_LIST_DIR}/debian_architectures.cmake)
 
 # try_compile's projects read this file again, and see only the cache
 # entries named here.
@@ -37,10 +19,11 @@ list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES PROCESORI_DEBIAN_ARCH)
 # the table, leaves no variable behind but the ones it sets.
 function(procesori_take_debian_architecture)
   set(known "")
-  set(rows ${procesori_debian_architectures})
+  procesori_debian_architectures(rows)
   while(rows)
-    list(POP_FRONT rows arch processor emulator)
+    list(POP_FRONT rows arch archive triplet processor emulator what)
     if(arch STREQUAL "${PROCESORI_DEBIAN_ARCH}")
+      set(PROCESORI_TRIPLET ${triplet} PARENT_SCOPE)
       set(CMAKE_SYSTEM_PROCESSOR ${processor} PARENT_SCOPE)
       set(PROCESORI_QEMU ${emulator} PARENT_SCOPE)
       return()
@@ -49,24 +32,29 @@ function(procesori_take_debian_architecture)
   endwhile()
   list(JOIN known " " known)
   message(FATAL_ERROR "PROCESORI_DEBIAN_ARCH is \"${PROCESORI_DEBIAN_ARCH}\"; "
-    "cmake/debian.cmake knows these Debian architectures: ${known}")
+    "cmake/debian_architectures.txt has these Debian architectures: ${known}")
 endfunction()
 procesori_take_debian_architecture()
 
-# Debian's own table gives the GNU triplet (package dpkg-dev). -f, as the
+# The table's triplet must be Debian's own (package dpkg-dev). -f, as the
 # DEB_HOST_* variables of a surrounding package build would otherwise win
 # over -a. It warns that the build machine's gcc makes another triplet,
 # which is what a cross build is, so its complaints are shown only when it
 # fails.
 execute_process(
   COMMAND dpkg-architecture -f -a ${PROCESORI_DEBIAN_ARCH} -q DEB_HOST_GNU_TYPE
-  OUTPUT_VARIABLE PROCESORI_TRIPLET OUTPUT_STRIP_TRAILING_WHITESPACE
+  OUTPUT_VARIABLE debian_triplet OUTPUT_STRIP_TRAILING_WHITESPACE
   ERROR_VARIABLE complaint
   RESULT_VARIABLE status)
-if(NOT status STREQUAL "0" OR NOT PROCESORI_TRIPLET)
+if(NOT status STREQUAL "0" OR NOT debian_triplet)
   message(FATAL_ERROR "dpkg-architecture (package dpkg-dev) gave no GNU triplet for "
     "${PROCESORI_DEBIAN_ARCH} (${status}): ${complaint}")
 endif()
+if(NOT debian_triplet STREQUAL PROCESORI_TRIPLET)
+  message(FATAL_ERROR "cmake/debian_architectures.txt gives ${PROCESORI_DEBIAN_ARCH} the triplet "
+    "${PROCESORI_TRIPLET}, dpkg-architecture ${debian_triplet}")
+endif()
+unset(debian_triplet)
 unset(complaint)
 unset(status)
 

@@ -15,8 +15,10 @@ namespace {
 using Traits = std::char_traits<char>;
 constexpr int endOfInput = Traits::eof();
 
-// Space, tab, line feed, vertical tab, form feed, carriage return.
-bool isBlank(int c) noexcept
+// What isspace() takes for white space in the C locale, whatever the
+// program's locale: space, tab, line feed, vertical tab, form feed,
+// carriage return.
+bool isCLocaleSpace(int c) noexcept
 {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
@@ -70,7 +72,7 @@ std::streambuf* beginRead(std::istream& in)
     }
     std::streambuf* input = in.rdbuf();
     Cursor cursor(*input);
-    while (cursor.current() != endOfInput && isBlank(cursor.current())) {
+    while (cursor.current() != endOfInput && isCLocaleSpace(cursor.current())) {
         cursor.advance();
     }
     if (cursor.finish() == endOfInput) {
@@ -165,12 +167,12 @@ ScannedDecimal scanDecimal(std::streambuf& input, int& pending)
     int c = cursor.current();
     for (; c != endOfInput && isDigit(c); c = cursor.advance()) {
         scanned.hasDigit = true;
-        scanned.digits.addDigit(static_cast<char>(c), true);
+        scanned.digits.addIntegerDigit(static_cast<char>(c));
     }
     if (c == '.') {
         for (c = cursor.advance(); c != endOfInput && isDigit(c); c = cursor.advance()) {
             scanned.hasDigit = true;
-            scanned.digits.addDigit(static_cast<char>(c), false);
+            scanned.digits.addFractionDigit(static_cast<char>(c));
         }
     }
     if (scanned.hasDigit && (c == 'e' || c == 'E')) {
@@ -211,7 +213,7 @@ bool readWord(std::istream& in, std::span<char> word)
     const std::size_t storable = word.size() - 1;
     std::size_t length = 0;
     Cursor cursor(*input);
-    for (int c = cursor.current(); c != endOfInput && !isBlank(c); c = cursor.advance()) {
+    for (int c = cursor.current(); c != endOfInput && !isCLocaleSpace(c); c = cursor.advance()) {
         if (length < storable) {
             word[length++] = Traits::to_char_type(c);
         }

@@ -65,17 +65,29 @@ float narrowToFloat(double value) noexcept
 
 }  // namespace
 
-void DecimalDigits::addDigit(char digit, bool beforePoint) noexcept
+void DecimalDigits::addIntegerDigit(char digit) noexcept
 {
+    // A leading zero before the point moves nothing.
     if (digitCount_ == 0 && digit == '0') {
-        if (!beforePoint) {
-            --pointPosition_;
-        }
         return;
     }
-    if (beforePoint) {
-        ++pointPosition_;
+    ++pointPosition_;
+    keep(digit);
+}
+
+void DecimalDigits::addFractionDigit(char digit) noexcept
+{
+    // A leading zero after the point moves the first significant digit
+    // one place down.
+    if (digitCount_ == 0 && digit == '0') {
+        --pointPosition_;
+        return;
     }
+    keep(digit);
+}
+
+void DecimalDigits::keep(char digit) noexcept
+{
     if (digitCount_ < keptDigits) {
         digits_[digitCount_++] = digit;
     } else if (digit != '0' && digitCount_ == keptDigits) {

@@ -25,7 +25,9 @@ public:
     static constexpr std::int64_t exponentLimit = 1'000'000'000;
 
     void setNegative() noexcept { negative_ = true; }
-    void addDigit(char digit, bool beforePoint) noexcept;
+    // A digit before the decimal point, and one after it.
+    void addIntegerDigit(char digit) noexcept;
+    void addFractionDigit(char digit) noexcept;
     void addExponentDigit(char digit) noexcept;
     void negateExponent() noexcept { exponent_ = -exponent_; }
 
@@ -41,6 +43,9 @@ private:
     std::size_t digitCount_ = 0;
     std::int64_t pointPosition_ = 0;
     std::int64_t exponent_ = 0;
+
+    // Keeps a significant digit, or notes that a dropped one was non-zero.
+    void keep(char digit) noexcept;
 };
 
 // Longest text formatPrice writes: "-1.23457e-045".

@@ -12,6 +12,7 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "console_input.h"
@@ -36,27 +37,46 @@ After after(std::istringstream& in)
     return result;
 }
 
-struct IntCase {
+// A number read and what it must leave: the type of `value` picks the
+// read, readInt32 for std::int32_t and readPrice for float, and 77 there
+// means that the read left the variable untouched.
+struct NumberCase {
     std::string input;
     bool stored;
-    std::int32_t value;  // value after the read; 77 means untouched
+    std::variant<std::int32_t, float> value;  // the variable after the read
     std::string pending;
 };
 
-void PrintTo(const IntCase& c, std::ostream* os)
+void PrintTo(const NumberCase& c, std::ostream* os)
 {
-    *os << '"' << c.input.substr(0, 40) << '"';
+    *os << (std::holds_alternative<float>(c.value) ? "price " : "int32 ") << '"' << c.input.substr(0, 40) << '"';
 }
 
-class ReadInt32Test : public ::testing::TestWithParam<IntCase> {};
-
-TEST_P(ReadInt32Test, TakesTheGrammarAndLeavesTheRest)
+bool readNumber(std::istream& in, std::int32_t& value)
 {
-    const IntCase& c = GetParam();
+    return console::readInt32(in, value);
+}
+
+bool readNumber(std::istream& in, float& value)
+{
+    return console::readPrice(in, value);
+}
+
+class ReadNumberTest : public ::testing::TestWithParam<NumberCase> {};
+
+TEST_P(ReadNumberTest, TakesTheGrammarAndLeavesTheRest)
+{
+    const NumberCase& c = GetParam();
     std::istringstream in(c.input);
-    std::int32_t value = 77;
-    EXPECT_EQ(console::readInt32(in, value), c.stored);
-    EXPECT_EQ(value, c.value);
+    std::visit(
+        [&](auto expected) {
+            decltype(expected) value = 77;
+            EXPECT_EQ(readNumber(in, value), c.stored);
+            EXPECT_EQ(value, expected);
+            // -0 is a price of its own.
+            EXPECT_EQ(std::signbit(value), std::signbit(expected));
+        },
+        c.value);
     const After left = after(in);
     EXPECT_EQ(left.failed, !c.stored);
     EXPECT_EQ(left.pending, c.pending);
@@ -64,124 +84,97 @@ TEST_P(ReadInt32Test, TakesTheGrammarAndLeavesTheRest)
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadInt32Test,
-    ::testing::Values(IntCase{"800", true, 800, ""},
-                      IntCase{"  \t\r\n\v\f42 x", true, 42, " x"},
-                      IntCase{"+15", true, 15, ""},
-                      IntCase{"-15\r\n", true, -15, "\r\n"},
-                      IntCase{"-0", true, 0, ""},
-                      IntCase{"0000000000000000000000123", true, 123, ""},
-                      IntCase{std::string(10'000, '0') + "7", true, 7, ""},
-                      IntCase{"2147483647", true, 2147483647, ""},
-                      IntCase{"-2147483648", true, std::numeric_limits<std::int32_t>::min(), ""},
-                      IntCase{"+0002147483647", true, 2147483647, ""},
-                      IntCase{"2147483648 5", false, 77, " 5"},
-                      IntCase{"-2147483649", false, 77, ""},
-                      IntCase{"99999999999999999999x", false, 77, "x"},
-                      IntCase{std::string(10'000, '9') + " rest", false, 77, " rest"},
+    Int32, ReadNumberTest,
+    ::testing::Values(NumberCase{"800", true, 800, ""},
+                      NumberCase{"  \t\r\n\v\f42 x", true, 42, " x"},
+                      NumberCase{"+15", true, 15, ""},
+                      NumberCase{"-15\r\n", true, -15, "\r\n"},
+                      NumberCase{"-0", true, 0, ""},
+                      NumberCase{"0000000000000000000000123", true, 123, ""},
+                      NumberCase{std::string(10'000, '0') + "7", true, 7, ""},
+                      NumberCase{"2147483647", true, 2147483647, ""},
+                      NumberCase{"-2147483648", true, std::numeric_limits<std::int32_t>::min(), ""},
+                      NumberCase{"+0002147483647", true, 2147483647, ""},
+                      NumberCase{"2147483648 5", false, 77, " 5"},
+                      NumberCase{"-2147483649", false, 77, ""},
+                      NumberCase{"99999999999999999999x", false, 77, "x"},
+                      NumberCase{std::string(10'000, '9') + " rest", false, 77, " rest"},
                       // More digits than the range has, the first ten of them in range.
-                      IntCase{"10000000000", false, 77, ""},
-                      IntCase{"-21474836480 1", false, 77, " 1"},
-                      IntCase{"000021474836470", false, 77, ""},
-                      IntCase{"12abc", true, 12, "abc"},
-                      IntCase{"12.5", true, 12, ".5"},
-                      IntCase{"1,5", true, 1, ",5"},
-                      IntCase{"abc", false, 77, "abc"},
-                      IntCase{"+x", false, 77, "x"},
-                      IntCase{"- 1", false, 77, " 1"},
-                      IntCase{"++1", false, 77, "+1"},
-                      IntCase{"", false, 77, ""},
-                      IntCase{"   ", false, 77, ""}));
+                      NumberCase{"10000000000", false, 77, ""},
+                      NumberCase{"-21474836480 1", false, 77, " 1"},
+                      NumberCase{"000021474836470", false, 77, ""},
+                      NumberCase{"12abc", true, 12, "abc"},
+                      NumberCase{"12.5", true, 12, ".5"},
+                      NumberCase{"1,5", true, 1, ",5"},
+                      NumberCase{"abc", false, 77, "abc"},
+                      NumberCase{"+x", false, 77, "x"},
+                      NumberCase{"- 1", false, 77, " 1"},
+                      NumberCase{"++1", false, 77, "+1"},
+                      NumberCase{"", false, 77, ""},
+                      NumberCase{"   ", false, 77, ""}));
 // clang-format on
-
-struct PriceCase {
-    std::string input;
-    bool stored;
-    float value;  // value after the read; 77 means untouched
-    std::string pending;
-};
-
-void PrintTo(const PriceCase& c, std::ostream* os)
-{
-    *os << '"' << c.input.substr(0, 40) << '"';
-}
-
-class ReadPriceTest : public ::testing::TestWithParam<PriceCase> {};
-
-TEST_P(ReadPriceTest, TakesTheGrammarAndLeavesTheRest)
-{
-    const PriceCase& c = GetParam();
-    std::istringstream in(c.input);
-    float value = 77.0F;
-    EXPECT_EQ(console::readPrice(in, value), c.stored);
-    EXPECT_EQ(value, c.value);
-    EXPECT_EQ(std::signbit(value), std::signbit(c.value));
-    const After left = after(in);
-    EXPECT_EQ(left.failed, !c.stored);
-    EXPECT_EQ(left.pending, c.pending);
-}
 
 constexpr float infinity = std::numeric_limits<float>::infinity();
 
 // clang-format off
 INSTANTIATE_TEST_SUITE_P(
-    Table, ReadPriceTest,
-    ::testing::Values(PriceCase{"199.5", true, 199.5F, ""},
-                      PriceCase{"199.99\n", true, 199.99F, "\n"},
-                      PriceCase{"  12", true, 12.0F, ""},
-                      PriceCase{"+.5", true, 0.5F, ""},
-                      PriceCase{"5.", true, 5.0F, ""},
-                      PriceCase{"-0", true, -0.0F, ""},
-                      PriceCase{"-0.0e5", true, -0.0F, ""},
-                      PriceCase{"1e3", true, 1000.0F, ""},
-                      PriceCase{"1E+3x", true, 1000.0F, "x"},
-                      PriceCase{"2.5e-1", true, 0.25F, ""},
-                      PriceCase{"000123.4500", true, 123.45F, ""},
-                      PriceCase{"0.000000000000000000000000000000000000000000000000001", true, 0.0F, ""},
-                      PriceCase{"1e39", true, infinity, ""},
-                      PriceCase{"-1e39", true, -infinity, ""},
-                      PriceCase{"3.4028234e38", true, std::numeric_limits<float>::max(), ""},
+    Price, ReadNumberTest,
+    ::testing::Values(NumberCase{"199.5", true, 199.5F, ""},
+                      NumberCase{"199.99\n", true, 199.99F, "\n"},
+                      NumberCase{"  12", true, 12.0F, ""},
+                      NumberCase{"+.5", true, 0.5F, ""},
+                      NumberCase{"5.", true, 5.0F, ""},
+                      NumberCase{"-0", true, -0.0F, ""},
+                      NumberCase{"-0.0e5", true, -0.0F, ""},
+                      NumberCase{"1e3", true, 1000.0F, ""},
+                      NumberCase{"1E+3x", true, 1000.0F, "x"},
+                      NumberCase{"2.5e-1", true, 0.25F, ""},
+                      NumberCase{"000123.4500", true, 123.45F, ""},
+                      NumberCase{"0.000000000000000000000000000000000000000000000000001", true, 0.0F, ""},
+                      NumberCase{"1e39", true, infinity, ""},
+                      NumberCase{"-1e39", true, -infinity, ""},
+                      NumberCase{"3.4028234e38", true, std::numeric_limits<float>::max(), ""},
                       // Near the top of the float range the narrowing is decided by hand:
                       // halfway between the largest float and 2^128 is where infinity begins.
-                      PriceCase{"3.4028235e38", true, std::numeric_limits<float>::max(), ""},
-                      PriceCase{"3.4028235677973362e38", true, std::numeric_limits<float>::max(), ""},
-                      PriceCase{"3.4028235677973366e38", true, infinity, ""},
-                      PriceCase{"3.4028236e38", true, infinity, ""},
-                      PriceCase{"1e-310", true, 0.0F, ""},
-                      PriceCase{"1.7976931348623157e308", true, infinity, ""},
-                      PriceCase{"1.7976931348623159e308", false, 77.0F, ""},
-                      PriceCase{"1e400", false, 77.0F, ""},
-                      PriceCase{"1e-400", false, 77.0F, ""},
-                      PriceCase{"-1e400", false, 77.0F, ""},
-                      PriceCase{"-1e-400", false, 77.0F, ""},
+                      NumberCase{"3.4028235e38", true, std::numeric_limits<float>::max(), ""},
+                      NumberCase{"3.4028235677973362e38", true, std::numeric_limits<float>::max(), ""},
+                      NumberCase{"3.4028235677973366e38", true, infinity, ""},
+                      NumberCase{"3.4028236e38", true, infinity, ""},
+                      NumberCase{"1e-310", true, 0.0F, ""},
+                      NumberCase{"1.7976931348623157e308", true, infinity, ""},
+                      NumberCase{"1.7976931348623159e308", false, 77.0F, ""},
+                      NumberCase{"1e400", false, 77.0F, ""},
+                      NumberCase{"1e-400", false, 77.0F, ""},
+                      NumberCase{"-1e400", false, 77.0F, ""},
+                      NumberCase{"-1e-400", false, 77.0F, ""},
                       // The converter reports neither overflow nor underflow:
                       // both are told from the value at the very edges.
-                      PriceCase{"4.9406564584124654e-324", true, 0.0F, ""},
-                      PriceCase{"2.4703282292062328e-324", true, 0.0F, ""},
-                      PriceCase{"2.4703282292062327e-324", false, 77.0F, ""},
-                      PriceCase{"-2.4703282292062327e-324", false, 77.0F, ""},
-                      PriceCase{"1797693134862315807937289714053e278", true, infinity, ""},
-                      PriceCase{"1797693134862315807937289714054e278", false, 77.0F, ""},
-                      PriceCase{"0e-400", true, 0.0F, ""},
+                      NumberCase{"4.9406564584124654e-324", true, 0.0F, ""},
+                      NumberCase{"2.4703282292062328e-324", true, 0.0F, ""},
+                      NumberCase{"2.4703282292062327e-324", false, 77.0F, ""},
+                      NumberCase{"-2.4703282292062327e-324", false, 77.0F, ""},
+                      NumberCase{"1797693134862315807937289714053e278", true, infinity, ""},
+                      NumberCase{"1797693134862315807937289714054e278", false, 77.0F, ""},
+                      NumberCase{"0e-400", true, 0.0F, ""},
                       // Digits times an exact power of ten whose double lies on a
                       // float's rounding boundary: rounded twice where double
                       // arithmetic runs wider (x87), they come out one float off.
-                      PriceCase{"5357235234720631e12", true, static_cast<float>(5357235234720631e12), ""},
-                      PriceCase{"5399475032022470e12", true, static_cast<float>(5399475032022470e12), ""},
-                      PriceCase{"1e999999999999999999999", false, 77.0F, ""},
-                      PriceCase{"12,5", true, 12.0F, ",5"},
-                      PriceCase{"12abc", true, 12.0F, "abc"},
-                      PriceCase{"1.5e", false, 77.0F, ""},
-                      PriceCase{"1.5e+ 7", false, 77.0F, " 7"},
-                      PriceCase{"1.5ex", false, 77.0F, "x"},
-                      PriceCase{".", false, 77.0F, ""},
-                      PriceCase{"-.e5", false, 77.0F, "e5"},
-                      PriceCase{"e5", false, 77.0F, "e5"},
-                      PriceCase{"inf", false, 77.0F, "inf"},
-                      PriceCase{"nan", false, 77.0F, "nan"},
-                      PriceCase{"0x10", true, 0.0F, "x10"},
-                      PriceCase{"1.2.3", true, 1.2F, ".3"},
-                      PriceCase{"", false, 77.0F, ""}));
+                      NumberCase{"5357235234720631e12", true, static_cast<float>(5357235234720631e12), ""},
+                      NumberCase{"5399475032022470e12", true, static_cast<float>(5399475032022470e12), ""},
+                      NumberCase{"1e999999999999999999999", false, 77.0F, ""},
+                      NumberCase{"12,5", true, 12.0F, ",5"},
+                      NumberCase{"12abc", true, 12.0F, "abc"},
+                      NumberCase{"1.5e", false, 77.0F, ""},
+                      NumberCase{"1.5e+ 7", false, 77.0F, " 7"},
+                      NumberCase{"1.5ex", false, 77.0F, "x"},
+                      NumberCase{".", false, 77.0F, ""},
+                      NumberCase{"-.e5", false, 77.0F, "e5"},
+                      NumberCase{"e5", false, 77.0F, "e5"},
+                      NumberCase{"inf", false, 77.0F, "inf"},
+                      NumberCase{"nan", false, 77.0F, "nan"},
+                      NumberCase{"0x10", true, 0.0F, "x10"},
+                      NumberCase{"1.2.3", true, 1.2F, ".3"},
+                      NumberCase{"", false, 77.0F, ""}));
 // clang-format on
 
 // What the C library makes of a whole price text: stored as the narrowed

@@ -4,7 +4,7 @@
 # builds the Debian package and includes this script), unpacks that
 # package there. Then checks that the program, its man pages and its
 # documents are where they belong and that the installed program runs
-# SESSION.in to SESSION.out, as this build runs its programs. `man` must
+# SESSION_INPUT to SESSION_EXPECTED, as this build runs its programs. `man` must
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
 # the Latin one for -L sr@latin and the English one for -L en.
 require_tool(MAN)
@@ -33,7 +33,7 @@ foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/
   endif()
 endforeach()
 
-run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the installed program")
 
 # man falls back to the English page when it finds none for the language

@@ -4,7 +4,8 @@
 # ALPHABET given, the rendered text must be written in that alphabet alone:
 # "cyrillic" allows no letter of Serbian's Latin alphabet that has a
 # diacritic (the program's own texts, quoted in ASCII Latin, have none),
-# "latin" no Cyrillic letter.
+# "latin" no Cyrillic letter. The page, as the build configures it, must
+# name the project's VERSION.
 require_tool(GROFF)
 render_man_page(${PAGE} text)
 
@@ -25,4 +26,9 @@ if(ALPHABET)
   if(line)
     fail("the page should be in the ${ALPHABET} alphabet alone, but renders this line:\n${line}")
   endif()
+endif()
+# The build writes the project's version into the page's title line.
+string(REPLACE "." "\\." version_pattern "${VERSION}")
+if(NOT text MATCHES "procesori ${version_pattern}([^0-9.]|$)")
+  fail("the page as built does not name the project's version, procesori ${VERSION}:\n${text}")
 endif()

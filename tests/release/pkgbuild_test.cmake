@@ -6,7 +6,7 @@
 # tests and the sessions. pacman's database here knows no package, so
 # makepkg does not check the dependencies (-d); Arch's linter, namcap, is
 # not in Debian: the test checks what it would. The package must hold the program, which runs
-# SESSION.in to SESSION.out, its three manual pages, which render without
+# SESSION_INPUT to SESSION_EXPECTED, its three manual pages, which render without
 # a groff warning, and the license, and nothing else; its depends must
 # name Arch's runtime packages alone.
 require_tool(MAKEPKG)
@@ -69,7 +69,7 @@ run(${BSDTAR} -xf ${package} -C ${root})
 file(STRINGS ${root}/.PKGINFO depends REGEX "^depend = ")
 list(TRANSFORM depends REPLACE "^depend = ([^<>=]+).*$" "\\1")
 expect_only("the depends in the package's .PKGINFO, Arch's runtime packages alone" "${depends}" "glibc;gcc-libs")
-run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the program of the Arch package")
 foreach(page man1 sr/man1 sr@latin/man1)
   render_man_page(${root}/usr/share/man/${page}/procesori.1.gz text)

@@ -15,7 +15,7 @@
 # - each build makes a -debugsource package that holds the program's
 #   sources, and a -debuginfo package;
 # - the binary RPM, unpacked with rpm2cpio, holds the program, which runs
-#   SESSION.in to SESSION.out, each manual page, which renders with no
+#   SESSION_INPUT to SESSION_EXPECTED, each manual page, which renders with no
 #   groff warning, and a README whose links all resolve where it lies;
 # - it requires the C and C++ runtime libraries alone;
 # - the spec's BuildRequires are what the package's build found;
@@ -204,7 +204,7 @@ execute_process(COMMAND ${dies_with_the_script} ${RPM2CPIO} ${binary}
 if(NOT statuses STREQUAL "0;0")
   fail("rpm2cpio | cpio failed (${statuses}):\n${errors}")
 endif()
-run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${root}/usr/bin/procesori INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the program of the binary RPM")
 foreach(page man1 sr/man1 sr@latin/man1)
   set(page ${root}/usr/share/man/${page}/procesori.1.gz)

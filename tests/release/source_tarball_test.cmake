@@ -7,7 +7,7 @@
 # procesori-VERSION/ with no build tree in it, the RPM spec, the PKGBUILD
 # and the debian/ folder among its files, and documents whose links resolve there (LINKS, run by PYTHON);
 # then the README's program preset, configured and built from it, must
-# run SESSION.in to SESSION.out.
+# run SESSION_INPUT to SESSION_EXPECTED.
 require_tool(PYTHON)
 require_tool(GIT)
 skip_unless_git_checkout(${SOURCE_DIR} "the source release")
@@ -43,6 +43,6 @@ set(source ${SCRATCH}/unpacked/${top})
 run(${PYTHON} ${LINKS} ${source})
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --preset program)
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
-run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the program built from the source release")
 message(STATUS "${top}.tar.gz builds the program preset, which runs its session")

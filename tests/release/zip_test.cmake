@@ -2,8 +2,8 @@
 # Makes the Windows zip from the build in BUILD_DIR, unpacks it into a fresh
 # folder under SCRATCH, checks that it holds exactly the program, the README
 # and the license in one folder PACKAGE_NAME, and runs the program found
-# there (under wine, as this build runs its programs) on SESSION.in, whose
-# output must be SESSION.out with CR LF line ends. The program may import
+# there (under wine, as this build runs its programs) on SESSION_INPUT, whose
+# output must be SESSION_EXPECTED with CR LF line ends. The program may import
 # no DLL but Windows' own (OBJDUMP), and must be stripped, carry no time
 # stamp and have its version resource for VERSION (read by PYTHON's pefile
 # module).
@@ -45,5 +45,5 @@ expect_only("the libraries procesori.exe imports, those Windows brings alone" "$
 run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})
 message(STATUS "${output}")
 
-run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out CRLF ON
+run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED} CRLF ON
   SECONDS ${SESSION_SECONDS} WHO "the program from the zip")

@@ -1,6 +1,31 @@
 # SPDX-License-Identifier: MIT
 # The functions of the test scripts, which run_test.cmake includes before
-# it makes the script's folder SCRATCH and runs the script.
+# it makes the script's folder SCRATCH and runs the script. Its commands,
+# each described where it is defined:
+#
+#   run(COMMAND...)                  runs a command, which must succeed; its output in `output`
+#   run_session(PROGRAM ... )        runs a program on an input, whose output must be the one expected
+#   skipped(TEXT)                    says that the test is skipped, and why
+#   require_tool(VARIABLE...)        ends the script as skipped unless each tool was found
+#   expect_only(WHAT ITEMS ALLOWED)  fails unless ITEMS holds something, and only what ALLOWED does
+#
+# and, from the packaging's functions (packaging/functions.cmake), which it
+# includes:
+#
+#   fail(TEXT)                       removes SCRATCH and fails the test
+#   skip_unless_git_checkout(SOURCE_DIR WHAT)
+#                                    ends the script as skipped outside a git checkout
+#   render_man_page(PAGE RESULT)     renders a manual page, which must render without a warning
+#   commit_time(VARIABLE SOURCE_DIR GIT), set_source_date_epoch(SOURCE_DIR GIT)
+#                                    the time a release's files carry
+#   under_umask(VARIABLE MASK COMMAND...)
+#                                    a command run under a umask
+#
+# Its variables: `dies_with_the_script`, the words in front of any command
+# that must end with the script, and `launch_prefix`, those in front of a
+# program under test. What the build gives every script (its programs, the
+# tools, SESSION_INPUT and SESSION_EXPECTED, the times) is listed in
+# test_config.cmake.in.
 #
 # Every program a script starts gets SIGKILL when the script's process
 # ends, however it ends (setpriv's parent-death signal, which lasts through

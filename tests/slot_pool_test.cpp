@@ -120,12 +120,13 @@ protected:
     // slot size past its link to the block before, and the room left after
     // the last is less than a slot.
     template <std::size_t SlotSize, std::size_t SlotAlign>
-    void expectABlockUsedToItsEnd()
+    static void expectABlockUsedToItsEnd(SlotPoolTest& test)
     {
         constexpr std::size_t slotSize = SlotSize;
         SlotPool<slotSize, SlotAlign> pool;
+        const BlockWatch& blocks = test.blocks;
         const std::size_t first = blocks.obtained;
-        const std::vector<std::byte*> slots = takeUntilBlocks(pool, first + 2);
+        const std::vector<std::byte*> slots = test.takeUntilBlocks(pool, first + 2);
         auto* const start = static_cast<std::byte*>(blocks.blocks[first]);
         const std::size_t bytes = blocks.bytes[first];
         const std::size_t linkRoom = (sizeof(void*) + slotSize - 1) / slotSize * slotSize;
@@ -207,7 +208,7 @@ TEST_F(SlotPoolTest, EverySlotABlockHasRoomForIsUsed)
 {
     struct Case {
         const char* name;
-        void (SlotPoolTest::*expectABlockUsedToItsEnd)();
+        void (*expectABlockUsedToItsEnd)(SlotPoolTest& test);
     };
     // clang-format off
     const Case cases[] = {
@@ -218,7 +219,7 @@ TEST_F(SlotPoolTest, EverySlotABlockHasRoomForIsUsed)
     // clang-format on
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        (this->*c.expectABlockUsedToItsEnd)();
+        c.expectABlockUsedToItsEnd(*this);
     }
 }
 

@@ -431,8 +431,11 @@ std::vector<std::string> writesOfReturningZero(std::size_t count)
 // they can.
 std::string whyNoWriteCanReturnZero()
 {
+    // The program's streams stay open, so that no file it opens takes
+    // descriptor 1 and meets the filter.
+    const launch::Descriptor nothing = launch::openFile("/dev/null", O_RDWR);
     launch::Ends error = channel();
-    launch::Child probe(writesOfReturningZero(1), {-1, -1, error.writeEnd.get()});
+    launch::Child probe(writesOfReturningZero(1), {nothing.get(), nothing.get(), error.writeEnd.get()});
     error.writeEnd.reset();
     const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
     std::string said = launch::readFor(error.readEnd.get(), deadline, 4096).text;
@@ -450,7 +453,7 @@ std::string whyNoWriteCanReturnZero()
 TEST(OutputTakingNothing, EndsTheDialogueWithStatusZero)
 {
     if (const std::string why = whyNoWriteCanReturnZero(); !why.empty()) {
-        GTEST_SKIP() << "skipped: " << why;
+        GTEST_SKIP() << "skipped: " << (launch::emulated ? "under qemu's user mode: " : "") << why;
     }
     const std::string session = "a P4 800 199.5\nb\ne\n";
     const std::string whole = dialogue::outputFor(session);

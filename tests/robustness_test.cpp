@@ -159,7 +159,8 @@ bool loaderFailed(const Outcome& outcome)
 
 // A limit on memory at any height, from one too low for the loader to one
 // that holds every record, ends the dialogue with status 0, or with the
-// loader's 127 before the program's code runs: never with a signal. Just
+// loader's 127 before the program's code runs: never with a signal (only
+// the loader and the kernel end it so, lower still: see floorKiB). Just
 // above what the loader needs, the C++ runtime starts without the reserve
 // it makes exceptions from, so storage that reported failure by throwing
 // would end the program with SIGABRT there, in a window some 50 KiB wide.
@@ -207,10 +208,15 @@ TEST(MemoryLimits, AnyAddressSpaceOrDataLimitEndsTheDialogueWithoutASignal)
 
     struct Limit {
         const char* option;
-        // Below this the kernel cannot even map the program's data and its
-        // 64 KiB of stream buffers, and kills it inside execve with SIGSEGV,
-        // before the loader or any of the program's code runs (about 96 KiB
-        // of data here): that range is left out.
+        // Below this, well under the limit at which a program that does
+        // nothing starts, the program's own data, its 64 KiB of stream
+        // buffers among it, leaves the dynamic loader no room: the loader
+        // crashes with SIGSEGV when its first mmap fails (at 88 and 92 KiB
+        // of data here), and lower still execve fails and the kernel kills
+        // the process with SIGSEGV. Either comes before any of the
+        // program's code runs, as it would for any dynamically linked
+        // program, and that range is left out. An address-space limit
+        // meets it only far below where its sweep starts.
         std::size_t floorKiB;
     };
     for (const Limit& limit : {Limit{"as", 0}, Limit{"data", 128}}) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "block_memory.h"
+#include "processor_node.h"
 #include "slot_pool.h"
 
 namespace {
@@ -18,7 +19,8 @@ namespace {
 // of them it took back.
 struct BlockWatch {
     static constexpr std::size_t capacity = 16;
-    void* blocks[capacity] = {};  // the first `capacity` obtained; nullptr once given back
+    void* blocks[capacity] = {};       // the first `capacity` obtained; nullptr once given back
+    std::size_t bytes[capacity] = {};  // the size of each
     std::size_t obtained = 0;
     std::size_t givenBack = 0;
     bool refusing = false;  // obtaining a block fails while set
@@ -45,6 +47,7 @@ void* allocateWatched(std::size_t size) noexcept
     if (block != nullptr) {
         if (watch->obtained < BlockWatch::capacity) {
             watch->blocks[watch->obtained] = block;
+            watch->bytes[watch->obtained] = size;
         }
         ++watch->obtained;
     }
@@ -112,6 +115,35 @@ protected:
         return slots.size() - 1;
     }
 
+    // Fills a block of a pool of its own, and checks that the block is used
+    // to its end: its slots lie side by side from the first multiple of the
+    // slot size past its link to the block before, and the room left after
+    // the last is less than a slot.
+    template <std::size_t SlotSize, std::size_t SlotAlign>
+    static void expectABlockUsedToItsEnd(SlotPoolTest& test)
+    {
+        constexpr std::size_t slotSize = SlotSize;
+        SlotPool<slotSize, SlotAlign> pool;
+        const BlockWatch& blocks = test.blocks;
+        const std::size_t first = blocks.obtained;
+        const std::vector<std::byte*> slots = test.takeUntilBlocks(pool, first + 2);
+        auto* const start = static_cast<std::byte*>(blocks.blocks[first]);
+        const std::size_t bytes = blocks.bytes[first];
+        const std::size_t linkRoom = (sizeof(void*) + slotSize - 1) / slotSize * slotSize;
+        if (blocks.obtained == first + 2 && start != nullptr && bytes > linkRoom + slotSize) {
+            // The last slot taken is the next block's first.
+            const std::size_t inTheBlock = slots.size() - 1;
+            EXPECT_EQ(inTheBlock, (bytes - linkRoom) / slotSize) << "slots in a block of " << bytes << " bytes";
+            EXPECT_EQ(slots.front(), start + linkRoom) << "the first slot";
+            std::byte* const lastEnd = slots[inTheBlock - 1] + slotSize;
+            EXPECT_LE(lastEnd, start + bytes) << "the last slot ends past the block";
+            EXPECT_LT(start + bytes - lastEnd, static_cast<std::ptrdiff_t>(slotSize)) << "room for more slots unused";
+        } else {
+            ADD_FAILURE() << "no two blocks of " << bytes << " bytes for slots of " << slotSize;
+        }
+        giveAll(pool, slots);
+    }
+
     BlockWatch blocks;
 };
 
@@ -168,6 +200,27 @@ TEST_F(SlotPoolTest, EveryBlockGoesBackWhenTheLastSlotDoes)
     EXPECT_EQ(blocks.obtained, 4U);
     pool.give(again);
     EXPECT_EQ(blocks.held(), 0U);
+}
+
+// A block is used to its end, for slots of every size: the program's
+// nodes and names, and slots as small as a block's link to the one before.
+TEST_F(SlotPoolTest, EverySlotABlockHasRoomForIsUsed)
+{
+    struct Case {
+        const char* name;
+        void (*expectABlockUsedToItsEnd)(SlotPoolTest& test);
+    };
+    // clang-format off
+    const Case cases[] = {
+        {"the program's nodes", &SlotPoolTest::expectABlockUsedToItsEnd<sizeof(ProcessorNode), alignof(ProcessorNode)>},
+        {"the program's names", &SlotPoolTest::expectABlockUsedToItsEnd<ProcessorNode::nameCapacity, 1>},
+        {"slots of a pointer's size", &SlotPoolTest::expectABlockUsedToItsEnd<sizeof(void*), alignof(void*)>},
+    };
+    // clang-format on
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.expectABlockUsedToItsEnd(*this);
+    }
 }
 
 TEST_F(SlotPoolTest, TakeFailsWithoutABlockAndChangesNothing)

@@ -8,11 +8,13 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstddef>
@@ -115,6 +117,8 @@ public:
     }
 
     [[nodiscard]] pid_t pid() const noexcept { return child_.pid(); }
+    // Whether it has ended by now; it is left for endsWithStatusZero() to reap.
+    [[nodiscard]] bool ended() const { return child_.endsBy({}); }
 
 private:
     static double seconds(timeval time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; }
@@ -352,6 +356,155 @@ TEST(NonBlockingStreams, OutputWhoseReaderWaitsReceivesEveryByteInOrder)
             EXPECT_TRUE(started.endsWithStatusZero(deadline, &cpu[nonBlocking ? 1 : 0]));
         }
         expectAsleepWhileWaiting(cpu[1], cpu[0], std::chrono::duration<double>(readerWaits).count());
+    }
+}
+
+// ---- what each write carries ----
+
+// `text` cut after each newline.
+std::vector<std::string> linesOf(const std::string& text)
+{
+    std::vector<std::string> lines;
+    for (std::size_t start = 0; start < text.size();) {
+        const std::size_t end = std::min(text.find('\n', start), text.size() - 1) + 1;
+        lines.push_back(text.substr(start, end - start));
+        start = end;
+    }
+    return lines;
+}
+
+// On a datagram socket every write(2) is a datagram of its own, so the
+// reader sees how the output was cut: each line arrives whole, in one
+// write, and no write is empty.
+TEST(DatagramOutput, EveryLineIsOneDatagram)
+{
+    int pair[2] = {-1, -1};
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0, pair), 0);
+    const launch::Descriptor testsEnd(pair[0]);
+    launch::Descriptor programsEnd(pair[1]);
+    const launch::ScratchFolder scratch;
+    // Every kind of line the dialogue writes: the menu, the prompts, the
+    // listing lines and the last answer.
+    const std::string session = "a P4 800 199.5\na Athlon 1200 99\nb\nc 1\nb\nd\n";
+    const std::vector<std::string> expected = linesOf(dialogue::outputFor(session));
+    const launch::Descriptor input = launch::openFile(scratch.write("session", session), O_RDONLY);
+    ASSERT_TRUE(input.valid());
+    const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
+    Started started(program(), input.get(), programsEnd.get());
+    programsEnd.reset();
+    // A local datagram socket queues a few datagrams only: they are read
+    // as they come, until the program has ended and none is left.
+    const std::size_t bound = 2 * expected.size() + 1;
+    std::vector<std::string> received;
+    std::string datagram(std::size_t{1} << 16, '\0');
+    for (bool ended = false; !ended && received.size() <= bound;) {
+        ended = started.ended();
+        ssize_t got = 0;
+        while (received.size() <= bound &&
+               (got = recv(testsEnd.get(), datagram.data(), datagram.size(), MSG_DONTWAIT)) >= 0) {
+            received.push_back(datagram.substr(0, static_cast<std::size_t>(got)));
+        }
+        if (Clock::now() > deadline) {
+            ADD_FAILURE() << "the output did not end in time";
+            break;
+        }
+        pollfd readable{testsEnd.get(), POLLIN, 0};
+        poll(&readable, 1, 10);
+    }
+    EXPECT_TRUE(started.endsWithStatusZero(deadline));
+    EXPECT_EQ(received, expected);
+}
+
+// The command that runs this build's program with every write of `count`
+// bytes to its standard output returning 0 (see the harness's program).
+std::vector<std::string> writesOfReturningZero(std::size_t count)
+{
+    std::vector<std::string> command = launch::commandFor(test_config::writeReturningZeroProgram);
+    command.push_back(std::to_string(count));
+    const std::vector<std::string> programsOwn = program();
+    command.insert(command.end(), programsOwn.begin(), programsOwn.end());
+    return command;
+}
+
+// Why writes cannot be made to return 0 here, as the harness's program
+// says when it cannot install its filter (exit status 125); empty where
+// they can.
+std::string whyNoWriteCanReturnZero()
+{
+    // The program's streams stay open, so that no file it opens takes
+    // descriptor 1 and meets the filter.
+    const launch::Descriptor nothing = launch::openFile("/dev/null", O_RDWR);
+    launch::Ends error = channel();
+    launch::Child probe(writesOfReturningZero(1), {nothing.get(), nothing.get(), error.writeEnd.get()});
+    error.writeEnd.reset();
+    const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
+    std::string said = launch::readFor(error.readEnd.get(), deadline, 4096).text;
+    bool timedOut = false;
+    const int status = probe.wait(deadline, timedOut);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 125 ? said : "";
+}
+
+// A write(2) that returns 0 for bytes it was given has taken none, and a
+// write made again would take none either: the output ends there, as on
+// a failure, and so does the dialogue, with status 0, never spinning.
+// What errno holds then was left by an earlier call; a wait on a
+// non-blocking input leaves EAGAIN, which is no reason to wait for the
+// output and write again.
+TEST(OutputTakingNothing, EndsTheDialogueWithStatusZero)
+{
+    if (const std::string why = whyNoWriteCanReturnZero(); !why.empty()) {
+        GTEST_SKIP() << "skipped: " << (launch::emulated ? "under qemu's user mode: " : "") << why;
+    }
+    const std::string session = "a P4 800 199.5\nb\ne\n";
+    const std::string whole = dialogue::outputFor(session);
+    struct Case {
+        const char* name;
+        std::string lineTakingNothing;  // every write of its length returns 0
+        bool inputWaitedOn;             // non-blocking, and empty until the program waits on it
+    };
+    const Case cases[] = {
+        {"the menu's first line, the first write", dialogue::menu.substr(0, dialogue::menu.find('\n') + 1), false},
+        {"a listing line, with EAGAIN left in errno by a wait on a non-blocking input",
+         "NO: 1 | Naziv procesora: P4 | Brzina procesora: 800 | Cena procesora: 199.5\n", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The dialogue up to the first line of that length.
+        std::string expected;
+        for (const std::string& line : linesOf(whole)) {
+            if (line.size() == c.lineTakingNothing.size()) {
+                break;
+            }
+            expected += line;
+        }
+        ASSERT_EQ(whole.compare(expected.size(), c.lineTakingNothing.size(), c.lineTakingNothing), 0)
+            << "a line of the same length comes first";
+
+        launch::Ends input = channel();
+        launch::Ends output = channel();
+        if (c.inputWaitedOn) {
+            setNonBlocking(input.readEnd);
+        }
+        const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
+        Started started(writesOfReturningZero(c.lineTakingNothing.size()), input.readEnd.get(), output.writeEnd.get());
+        input.readEnd.reset();
+        output.writeEnd.reset();
+        const PipeSignalIgnored pipeSignalIgnored;
+        std::string received;
+        if (c.inputWaitedOn) {
+            // Once the menu is out, the program reads: it finds nothing yet
+            // and waits.
+            received = launch::readFor(output.readEnd.get(), deadline, dialogue::menu.size()).text;
+            ASSERT_EQ(received, dialogue::menu);
+            awaitSleep(started.pid(), deadline);
+        }
+        // Written at once, the session is read at once: no call after the
+        // wait fails, so none changes errno.
+        EXPECT_EQ(write(input.writeEnd.get(), session.data(), session.size()), static_cast<ssize_t>(session.size()));
+        input.writeEnd.reset();
+        received += readAll(output.readEnd.get(), deadline);
+        EXPECT_TRUE(started.endsWithStatusZero(deadline));
+        EXPECT_EQ(received, expected);
     }
 }
 

@@ -4,13 +4,13 @@
 # checksum file PACKAGE_NAME-SHA256SUMS, which must list it with its sum.
 # The archive's members, in their order, must be those below, each with
 # its mode, owned by root and carrying the commit's time (GNU tar, TAR,
-# lists them). Unpacked, its manual pages, LICENSE and README are the
-# build's own, NOTICES holds every notice of what is linked in and says
-# where the source is, the README's links resolve there (LINKS, run by
-# PYTHON), and the program is static, with no loader named and no library
-# needed (READELF), and runs SESSION.in to SESSION.out, as this build runs
-# its programs.
-require_tool(TAR READELF PYTHON)
+# lists them; GZIP uncompresses). Unpacked, its manual pages, LICENSE and
+# README are the build's own, NOTICES holds every notice of what is linked
+# in and says where the source is, the README's links resolve there
+# (LINKS, run by PYTHON), and the program is static, with no loader named
+# and no library needed (READELF), and runs SESSION.in to SESSION.out, as
+# this build runs its programs.
+require_tool(TAR GZIP READELF PYTHON)
 set(dist ${SCRATCH}/dist)
 run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${dist} -P ${SOURCE_DIR}/packaging/dist.cmake)
 set(archive ${PACKAGE_NAME}.tar.gz)

@@ -14,7 +14,7 @@ while(cases)
   set(source ${SCRATCH}/${outcome}.cpp)
   file(WRITE ${source} "#include <pwd.h>\nint main(int argc, char** argv)\n{\n    (void)argv;\n    return ${returned};\n}\n")
   execute_process(COMMAND ${dies_with_the_script} ${CXX} ${options} ${source} -o ${SCRATCH}/${outcome}
-    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said)
+    RESULT_VARIABLE status OUTPUT_VARIABLE said ERROR_VARIABLE said TIMEOUT ${SECONDS})
   if(outcome STREQUAL "links" AND NOT status STREQUAL "0")
     fail("${name}: the static link failed (${status}):\n${said}")
   elseif(outcome STREQUAL "fails" AND status STREQUAL "0")

@@ -20,7 +20,7 @@ set(enter "")
 set(refusals "")
 foreach(way "" --map-root-user)
   execute_process(COMMAND ${dies_with_the_script} ${UNSHARE} ${way} --root=/ ${ENV_COMMAND} true
-    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE refusal)
+    RESULT_VARIABLE status OUTPUT_QUIET ERROR_VARIABLE refusal TIMEOUT ${SESSION_SECONDS})
   if(status STREQUAL "0")
     set(enter ${UNSHARE} ${way})
     break()

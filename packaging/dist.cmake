@@ -2,6 +2,9 @@
 # The `dist` target: makes this build's release files in DIST (emptied
 # first) and their SHA256SUMS, in the format `sha256sum -c` checks.
 #
+# With STATIC set: the static Linux download and its own checksum file
+# (see static_archive.cmake).
+#
 # With WINDOWS set: the zip, from CPack (CPACK) with the build's
 # CPackConfig.cmake in BUILD_DIR.
 #
@@ -42,6 +45,12 @@ function(run)
     fail("${program} failed (${status}):\n${ARGV}\n${output}")
   endif()
 endfunction()
+
+if(STATIC)
+  include(${CMAKE_CURRENT_LIST_DIR}/static_archive.cmake)
+  file(REMOVE_RECURSE ${work})
+  return()
+endif()
 
 if(WINDOWS)
   run(${CPACK} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})

@@ -151,10 +151,18 @@ bool isTheDialogueShortOfStorage(const std::string& out, const std::string& norm
 // The dynamic loader's own end, when it cannot map the program's libraries
 // or find storage of its own: status 127 and its reason on standard error,
 // before any of the program's code has run, so without a word of the
-// dialogue. The program itself always exits with 0.
+// dialogue. The program itself always exits with 0. A static program has
+// no loader, and glibc's start inside it ends so when it cannot make its
+// TLS block; short of memory before that, the kernel kills the program
+// with SIGSEGV inside execve, where the whole program must be mapped, and
+// short of it just after, glibc's start follows a null pointer (SIGSEGV,
+// in the set-up of the search paths it keeps for dlopen) before main:
+// without a word on either stream.
 bool loaderFailed(const Outcome& outcome)
 {
-    return outcome.exited && outcome.status == 127 && outcome.out.empty() && !outcome.err.empty();
+    const bool saidWhy = outcome.exited && outcome.status == 127 && outcome.out.empty() && !outcome.err.empty();
+    const bool killedAtStart = !outcome.exited && !outcome.timedOut && outcome.out.empty() && outcome.err.empty();
+    return saidWhy || (test_config::staticProgram && killedAtStart);
 }
 
 // A limit on memory at any height, from one too low for the loader to one

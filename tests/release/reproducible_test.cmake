@@ -8,9 +8,13 @@
 # differ, diffoscope shows how.
 #
 # The builds have this build's type; TOOLCHAIN, if given, is the toolchain
-# file's path inside the source tree.
+# file's path inside the source tree, for the Debian architecture
+# DEBIAN_ARCH where that is given; with STATIC set, they are static builds,
+# whose release file is the download for Linux.
 require_tool(GIT SH FAKETIME DIFFOSCOPE)
-if(NOT WINDOWS)
+if(STATIC)
+  require_tool(TAR GZIP)
+elseif(NOT WINDOWS)
   # The Debian package is built from its source package.
   require_tool(DPKG_SOURCE DH)
 endif()
@@ -23,6 +27,12 @@ function(build name source binary mask)
   set(toolchain "")
   if(TOOLCHAIN)
     set(toolchain -DCMAKE_TOOLCHAIN_FILE=${source}/${TOOLCHAIN})
+  endif()
+  if(DEBIAN_ARCH)
+    list(APPEND toolchain -DPROCESORI_DEBIAN_ARCH=${DEBIAN_ARCH})
+  endif()
+  if(STATIC)
+    list(APPEND toolchain -DPROCESORI_STATIC=ON)
   endif()
   message(STATUS "the ${name} build")
   under_umask(in_its_circumstances ${mask})

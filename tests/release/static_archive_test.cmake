@@ -8,7 +8,7 @@
 # README are the build's own, NOTICES holds every notice of what is linked
 # in and says where the source is, the README's links resolve there
 # (LINKS, run by PYTHON), and the program is static, with no loader named
-# and no library needed (READELF), and runs SESSION.in to SESSION.out, as
+# and no library needed (READELF), and runs SESSION_INPUT to SESSION_EXPECTED, as
 # this build runs its programs.
 require_tool(TAR GZIP READELF PYTHON)
 set(dist ${SCRATCH}/dist)
@@ -117,6 +117,6 @@ endforeach()
 if(NOT output MATCHES "LOAD")
   fail("readelf shows no program header in ${program}:\n${output}")
 endif()
-run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out
+run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the program from ${archive}")
 message(STATUS "${archive}: its members, modes, owner and time, its checksum file, and a static program that runs its session")

@@ -10,7 +10,7 @@
 # The builds have this build's type; TOOLCHAIN, if given, is the toolchain
 # file's path inside the source tree.
 require_tool(GIT SH FAKETIME DIFFOSCOPE)
-if(NOT WINDOWS)
+if(NOT WINDOWS AND NOT WASI)
   # The Debian package is built from its source package.
   require_tool(DPKG_SOURCE DH)
 endif()

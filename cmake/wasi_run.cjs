@@ -18,5 +18,7 @@ for (const [name, value] of Object.entries(process.env)) {
 }
 const wasi = new WASI({ version: 'preview1', args: [path.basename(modulePath), ...args], env, returnOnExit: true });
 const compiled = new WebAssembly.Module(fs.readFileSync(modulePath));
-const instance = new WebAssembly.Instance(compiled, wasi.getImportObject());
+// An older node has the imports alone, not the object that holds them.
+const imports = wasi.getImportObject ? wasi.getImportObject() : { wasi_snapshot_preview1: wasi.wasiImport };
+const instance = new WebAssembly.Instance(compiled, imports);
 process.exitCode = wasi.start(instance);

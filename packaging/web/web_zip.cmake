@@ -28,13 +28,13 @@ foreach(member index.html LICENSE NOTICES)
   file(CHMOD ${folder}/${member} PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 endforeach()
 
-# string(TIMESTAMP) gives SOURCE_DATE_EPOCH's time where it is set. A zip
-# records its members' times in local time, so the zip is made in UTC.
+# CMake's archives give every member all its times (modified, accessed,
+# changed) from SOURCE_DATE_EPOCH, where --mtime would set the first
+# alone. A zip records them in local time too, so it is made in UTC.
 set_source_date_epoch(${SOURCE_DIR} "${GIT}")
-string(TIMESTAMP when "%Y-%m-%d %H:%M:%S" UTC)
 file(REMOVE ${OUTPUT})
 execute_process(
-  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip "--mtime=${when} UTC"
+  COMMAND ${CMAKE_COMMAND} -E env TZ=UTC ${CMAKE_COMMAND} -E tar cf ${OUTPUT} --format=zip
     ${name}/LICENSE ${name}/NOTICES ${name}/index.html
   WORKING_DIRECTORY ${WORK}
   RESULT_VARIABLE status ERROR_VARIABLE output)

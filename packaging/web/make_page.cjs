@@ -25,7 +25,9 @@ const policy = [
     "default-src 'none'",
     `script-src ${hash(xterm)} ${hash(own)} 'wasm-unsafe-eval'`,
     "style-src 'unsafe-inline'",
-    "img-src 'none'",
+    // The page's icon is an empty one of its own, so that a browser asks
+    // its server for none.
+    "img-src data:",
     "connect-src 'none'",
     "base-uri 'none'",
     "form-action 'none'",

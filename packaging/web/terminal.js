@@ -34,7 +34,9 @@
         screenReaderMode: true,
         convertEol: false,
         cursorBlink: true,
-        cols: 80,
+        // Two columns beyond the program's widest line, which xterm.js's scroll bar
+        // would otherwise cover.
+        cols: 82,
         rows: 24,
         fontFamily: 'monospace',
     });

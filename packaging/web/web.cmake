@@ -22,6 +22,8 @@ foreach(tool WASM_OPT NODE)
     message(FATAL_ERROR "the WASI build needs wasm-opt (Debian package binaryen) and node (Debian package nodejs)")
   endif()
 endforeach()
+execute_process(COMMAND ${PROCESORI_NODE} --version OUTPUT_VARIABLE node_version OUTPUT_STRIP_TRAILING_WHITESPACE)
+message(STATUS "the WASI module runs under ${PROCESORI_NODE}, node ${node_version}")
 target_link_options(procesori PRIVATE -Wl,--strip-all)
 add_custom_command(TARGET procesori POST_BUILD
   COMMAND ${PROCESORI_WASM_OPT} $<TARGET_FILE:procesori> -o $<TARGET_FILE:procesori>

@@ -58,7 +58,8 @@ add_custom_command(OUTPUT ${web}/index.html
 
 set(PROCESORI_WEB_ZIP ${web}/procesori-${PROJECT_VERSION}-web.zip)
 set(web_notices xterm wasi-libc libcxx fast_float)
-list(TRANSFORM web_notices REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt" OUTPUT_VARIABLE notice_files)
+list(TRANSFORM web_notices REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt"
+  OUTPUT_VARIABLE notice_files)
 find_program(PROCESORI_GIT git)
 add_custom_command(OUTPUT ${PROCESORI_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -DGIT=${PROCESORI_GIT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPAGE=${web}/index.html

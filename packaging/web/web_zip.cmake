@@ -18,7 +18,8 @@ file(MAKE_DIRECTORY ${folder})
 
 file(COPY_FILE ${PAGE} ${folder}/index.html)
 file(COPY_FILE ${SOURCE_DIR}/LICENSE ${folder}/LICENSE)
-set(notices "The web page carries, besides procesori (see LICENSE), the code of these components, under these licenses.\n")
+string(CONCAT notices "The web page carries, besides procesori (see LICENSE), the code of these components, "
+  "under these licenses.\n")
 foreach(notice IN LISTS NOTICES)
   file(READ ${notice} text)
   string(APPEND notices "\n==============================================================================\n\n${text}")

@@ -37,13 +37,26 @@ import sys
 import threading
 import time
 
-# Sessions that a keyboard cannot type, each with why: their bytes reach
-# the program from a file, as the session tests give them.
-UNTYPABLE = {
-    "bytes_in_names": "holds a NUL byte and bytes that are not UTF-8, which no key sends",
-    "crlf_line_ends": "holds CR bytes, which a terminal's Enter turns into line feeds",
-    "ctrl_z_ends_input_on_windows": "holds the byte 0x1A, which is Ctrl-Z, a terminal's suspend key",
-}
+
+def untypable(data):
+    """Why a keyboard cannot type data, at a terminal in canonical mode, or
+    None: such a session's bytes reach the program from a file, as the
+    session tests give them."""
+    try:
+        text = data.decode("utf-8")
+    except UnicodeDecodeError:
+        return "bytes that are not UTF-8, which no key sends"
+    for character in text:
+        if character == "\0":
+            return "a NUL byte, which no key sends"
+        if character == "\r":
+            return "CR, which a terminal's Enter turns into a line feed"
+        if (character < " " and character not in "\n\t") or character == "\x7f":
+            key = chr(ord(character) ^ 0x40)
+            return f"the byte 0x{ord(character):02X}, which a terminal takes as a key of its own (Ctrl-{key})"
+    return None
+
+
 # The lines of text the menu shows, which a screenshot must hold at least.
 MENU_LINES = 6
 
@@ -180,7 +193,7 @@ def run_sessions(page, url, sessions, label):
     typed = 0
     for session in sorted(sessions.glob("*.in")):
         name = session.stem
-        if name in UNTYPABLE:
+        if untypable(session.read_bytes()):
             continue
         expected = session.with_suffix(".out").read_bytes()
         page.open(url)
@@ -294,13 +307,15 @@ def chromium(args):
         menu_seconds = page.open(page_file.as_uri())
         print(f"benchmark: from opening the page to the menu: {menu_seconds * 1000:.0f} ms by the driver's clock, "
               f"{page.state('menuMilliseconds'):.0f} ms by the page's", flush=True)
-        left_out = ", ".join(f"{name} ({why})" for name, why in UNTYPABLE.items())
-        print(f"sessions left out, as no keyboard types them: {left_out}", flush=True)
-        typed = run_sessions(page, page_file.as_uri(), pathlib.Path(args.sessions), "as a file")
+        sessions = pathlib.Path(args.sessions)
+        left_out = [f"{session.stem} ({untypable(session.read_bytes())})" for session in sorted(sessions.glob("*.in"))
+                    if untypable(session.read_bytes())]
+        print(f"sessions left out, as no keyboard types them: {'; '.join(left_out)}", flush=True)
+        typed = run_sessions(page, page_file.as_uri(), sessions, "as a file")
         if typed == 0:
             fail("no session was typed")
-        run_sessions(page, server.url(page_file.name), pathlib.Path(args.sessions), "from 127.0.0.1")
-        check_behaviour(page, page_file.as_uri(), pathlib.Path(args.sessions))
+        run_sessions(page, server.url(page_file.name), sessions, "from 127.0.0.1")
+        check_behaviour(page, page_file.as_uri(), sessions)
         if args.screenshot:
             page.open(page_file.as_uri())
             from selenium.webdriver.common.keys import Keys

@@ -305,6 +305,9 @@ def chromium(args):
     try:
         page = Page(driver, args.seconds)
         menu_seconds = page.open(page_file.as_uri())
+        fetched = driver.execute_script("return performance.getEntriesByType('resource').map((entry) => entry.name);")
+        if fetched:
+            fail(f"the page, opened as a file, fetched {fetched}")
         print(f"benchmark: from opening the page to the menu: {menu_seconds * 1000:.0f} ms by the driver's clock, "
               f"{page.state('menuMilliseconds'):.0f} ms by the page's", flush=True)
         sessions = pathlib.Path(args.sessions)
@@ -327,8 +330,8 @@ def chromium(args):
         problems = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         if problems:
             fail(f"the browser reported errors (a Content-Security-Policy refusal among them?):\n{problems}")
-        if any(path != "/" + page_file.name for path in server.asked):
-            fail(f"the page asked the server for more than itself: {server.asked}")
+        if not server.asked or any(path != "/" + page_file.name for path in server.asked):
+            fail(f"the page asked the server for more than itself, or for nothing: {server.asked}")
     finally:
         driver.quit()
         server.stop()

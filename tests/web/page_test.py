@@ -301,6 +301,8 @@ def chromium(args):
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
     service = Service(dying_with_this_process(args.setpriv, args.chromedriver, scratch, "chromedriver"))
     driver = webdriver.Chrome(service=service, options=options)
+    driver.set_page_load_timeout(args.seconds)
+    driver.set_script_timeout(args.seconds)
     server = Server(page_file.parent)
     try:
         page = Page(driver, args.seconds)
@@ -329,7 +331,7 @@ def chromium(args):
             print(f"screenshot: {args.screenshot}", flush=True)
         problems = [entry for entry in driver.get_log("browser") if entry.get("level") == "SEVERE"]
         if problems:
-            fail(f"the browser reported errors (a Content-Security-Policy refusal among them?):\n{problems}")
+            fail(f"the browser reported errors (a Content-Security-Policy refusal among them?):\n{problems!r:.4000}")
         if not server.asked or any(path != "/" + page_file.name for path in server.asked):
             fail(f"the page asked the server for more than itself, or for nothing: {server.asked}")
     finally:

@@ -1,6 +1,10 @@
 # SPDX-License-Identifier: MIT
 # The `dist` target: makes this build's release files in DIST (emptied
-# first) and their SHA256SUMS, in the format `sha256sum -c` checks.
+# first) and their checksum file SUMS (SHA256SUMS unless given), in the
+# format `sha256sum -c` checks.
+#
+# With WEB_ZIP set (by the WASI build): that zip, the web page's release
+# file, which the build has made (see web/web.cmake).
 #
 # With STATIC set: the static Linux download and its own checksum file
 # (see static_archive.cmake).
@@ -52,7 +56,9 @@ if(STATIC)
   return()
 endif()
 
-if(WINDOWS)
+if(WEB_ZIP)
+  file(COPY ${WEB_ZIP} DESTINATION ${DIST})
+elseif(WINDOWS)
   run(${CPACK} -G ZIP --config ${BUILD_DIR}/CPackConfig.cmake -B ${work})
   file(GLOB packages ${work}/*.zip)
   if(NOT packages)
@@ -141,5 +147,8 @@ foreach(release IN LISTS releases)
   file(SHA256 ${DIST}/${release} sum)
   string(APPEND sums "${sum}  ${release}\n")
 endforeach()
-file(WRITE ${DIST}/SHA256SUMS "${sums}")
+if(NOT SUMS)
+  set(SUMS SHA256SUMS)
+endif()
+file(WRITE ${DIST}/${SUMS} "${sums}")
 message(STATUS "release files in ${DIST}:\n${sums}")

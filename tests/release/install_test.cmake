@@ -4,7 +4,8 @@
 # builds the Debian package and includes this script), unpacks that
 # package there. Then checks that the program, its man pages and its
 # documents are where they belong and that the installed program runs
-# SESSION_INPUT to SESSION_EXPECTED, as this build runs its programs. `man` must
+# SESSION_INPUT to SESSION_EXPECTED, as this build runs its programs. The program
+# is bin/PROGRAM_FILE (procesori unless given: procesori.wasm for WASI). `man` must
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
 # the Latin one for -L sr@latin and the English one for -L en.
 require_tool(MAN)
@@ -26,14 +27,17 @@ else()
   set(prefix ${SCRATCH}/prefix)
 endif()
 
-foreach(installed bin/procesori share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
+if(NOT PROGRAM_FILE)
+  set(PROGRAM_FILE procesori)
+endif()
+foreach(installed bin/${PROGRAM_FILE} share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
     share/man/sr@latin/man1/procesori.1.gz share/doc/procesori/copyright ${changelog})
   if(NOT EXISTS ${prefix}/${installed})
     fail("not installed: ${installed}")
   endif()
 endforeach()
 
-run_session(PROGRAM ${prefix}/bin/procesori WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
+run_session(PROGRAM ${prefix}/bin/${PROGRAM_FILE} WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the installed program")
 
 # man falls back to the English page when it finds none for the language

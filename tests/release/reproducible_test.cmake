@@ -14,7 +14,7 @@
 require_tool(GIT SH FAKETIME DIFFOSCOPE)
 if(STATIC)
   require_tool(TAR GZIP)
-elseif(NOT WINDOWS)
+elseif(NOT WINDOWS AND NOT WASI)
   # The Debian package is built from its source package.
   require_tool(DPKG_SOURCE DH)
 endif()

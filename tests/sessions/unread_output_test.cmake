@@ -64,8 +64,15 @@ endfunction()
 # SECONDS.
 set(outputs
   leaving_reader "a pipe whose reader leaves after 10 bytes"
-  full_device /dev/full
-  closed_output "a closed standard output")
+  full_device /dev/full)
+# node, which runs the WASI build's module here, opens /dev/null in place
+# of a standard stream that is closed when it starts: the module never
+# sees a closed output.
+if(WASI)
+  message(STATUS "into a closed standard output: not run, as node gives the module /dev/null in its place")
+else()
+  list(APPEND outputs closed_output "a closed standard output")
+endif()
 # A file-size limit is POSIX's: under it wine itself, which runs the
 # Windows build's program here, dies of SIGXFSZ.
 if(WINDOWS)

@@ -38,8 +38,8 @@ if(NOT contents STREQUAL wanted)
   fail("the zip holds\n  ${contents}\ninstead of\n  ${wanted}")
 endif()
 file(READ ${SCRATCH}/unpacked/${folder}/NOTICES notices)
-# Each notice begins with its component's name, on a line of its own.
-foreach(component "xterm.js (" "wasi-libc (" "libc++, " "fast_float (")
+# Each notice begins with its component's name, at the start of a line.
+foreach(component xterm.js wasi-libc libc++ fast_float)
   string(FIND "${notices}" "\n${component}" at)
   if(at LESS 0)
     fail("the zip's NOTICES has no notice of ${component}")

@@ -1,6 +1,8 @@
 # SPDX-License-Identifier: MIT
 # debian/rules run by itself, as Debian Policy wants its targets to work,
-# with an empty environment (nothing of dpkg-buildpackage's): in the source
+# with an empty environment (nothing of dpkg-buildpackage's) but for the
+# system's PATH, as every shell has one, without which make finds no
+# command: in the source
 # package among the release files (RELEASE_FILES), unpacked by
 # dpkg-source, `debian/rules build` builds the program and runs the
 # build's tests, `fakeroot debian/rules binary` makes a .deb that holds the
@@ -16,9 +18,10 @@ set(source ${SCRATCH}/source)
 file(GLOB_RECURSE unpacked RELATIVE ${source} ${source}/*)
 
 # rules(TARGET [WRAPPER]): `debian/rules TARGET` in the unpacked tree, with
-# no variable in its environment.
+# no variable in its environment but PATH.
 function(rules target)
-  run(${CMAKE_COMMAND} -E chdir ${source} ${ENV_COMMAND} -i ${ARGN} ./debian/rules ${target})
+  run(${CMAKE_COMMAND} -E chdir ${source} ${ENV_COMMAND} -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ${ARGN}
+    ./debian/rules ${target})
   message(STATUS "debian/rules ${target}: done")
 endfunction()
 rules(build)

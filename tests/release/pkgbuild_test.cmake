@@ -42,8 +42,10 @@ set(top ${SCRATCH}/arch)
 file(MAKE_DIRECTORY ${top} ${SCRATCH}/home)
 file(COPY ${pkgbuild} ${srcinfo} ${tarball} DESTINATION ${top})
 math(EXPR builds "${BUILDS_AT_ONCE} + 1")
+# The jobs as a packager's makepkg.conf sets them, MAKEFLAGS for the build
+# and CTest's own variable for check().
 set(builder_env ${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home TMPDIR=${SCRATCH}/tmp PROCESORI_BUILDS_AT_ONCE=${builds}
-  LC_ALL=C)
+  LC_ALL=C MAKEFLAGS=-j${TESTS_AT_ONCE} CTEST_PARALLEL_LEVEL=${TESTS_AT_ONCE})
 
 run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} --printsrcinfo)
 file(READ ${srcinfo} shipped)

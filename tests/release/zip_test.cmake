@@ -8,8 +8,8 @@
 # there (under wine, as this build runs its programs) on SESSION.in, whose
 # output must be SESSION.out with CR LF line ends. The program may import
 # no DLL but Windows' own (OBJDUMP), and must be stripped, carry no time
-# stamp and have its version resource for VERSION (read by PYTHON's pefile
-# module).
+# stamp and have its version resource for VERSION, with the package's
+# summary SUMMARY as its description (read by PYTHON's pefile module).
 require_tool(PYTHON OBJDUMP)
 execute_process(COMMAND ${dies_with_the_script} ${PYTHON} -c "import pefile" RESULT_VARIABLE status
   OUTPUT_QUIET ERROR_QUIET)
@@ -61,7 +61,7 @@ expect_only("the libraries procesori.exe imports, those Windows brings alone" "$
   "kernel32.dll;msvcrt.dll")
 
 # It says what it found either way; run() shows that when it fails.
-run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION})
+run(${PYTHON} ${CMAKE_CURRENT_LIST_DIR}/windows_program_check.py ${program} ${VERSION} "${SUMMARY}")
 message(STATUS "${output}")
 
 run_session(PROGRAM ${program} WRAPPER ${EMULATOR} INPUT ${SESSION}.in EXPECTED ${SESSION}.out CRLF ON

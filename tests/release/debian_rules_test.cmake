@@ -20,7 +20,7 @@ file(GLOB_RECURSE unpacked RELATIVE ${source} ${source}/*)
 # rules(TARGET [WRAPPER]): `debian/rules TARGET` in the unpacked tree, with
 # no variable in its environment but PATH.
 function(rules target)
-  run(${CMAKE_COMMAND} -E chdir ${source} ${at_low_priority} ${ENV_COMMAND} -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ${ARGN}
+  run(${CMAKE_COMMAND} -E chdir ${source} ${ENV_COMMAND} -i PATH=/usr/sbin:/usr/bin:/sbin:/bin ${ARGN}
     ./debian/rules ${target})
   message(STATUS "debian/rules ${target}: done")
 endfunction()

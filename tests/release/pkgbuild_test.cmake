@@ -54,8 +54,7 @@ if(NOT output STREQUAL shipped)
 endif()
 
 file(GLOB_RECURSE before RELATIVE ${top} ${top}/*)
-run(${as_builder} ${at_low_priority} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} -d -f -C -c
-  --noconfirm --nocolor)
+run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} -d -f -C -c --noconfirm --nocolor)
 set(log "${output}")
 if(NOT log MATCHES "Starting check\\(\\)" OR NOT log MATCHES "100% tests passed")
   fail("makepkg did not run check() to its end:\n${log}")

@@ -14,13 +14,3 @@ macro(require_release_file variable name)
     return()
   endif()
 endmacro()
-
-# The tests that build the program again run their builds at a lower
-# priority (NICE), beside the run's longest chain: the chroot that
-# install.debian_chroot makes and the sbuild of install.deb that waits for
-# it. So on few cores the chain keeps its pace, and the others fill the
-# time it leaves; each takes as much time either way.
-set(at_low_priority "")
-if(NICE)
-  set(at_low_priority ${NICE} -n 10)
-endif()

@@ -35,7 +35,7 @@ if(TOOLCHAIN)
   set(toolchain -DCMAKE_TOOLCHAIN_FILE=${source}/${TOOLCHAIN})
 endif()
 under_umask(in_its_circumstances 077)
-set(in_its_circumstances ${at_low_priority} ${ENV_COMMAND} SOURCE_DATE_EPOCH=${epoch} TZ=Pacific/Chatham LC_ALL=C.UTF-8
+set(in_its_circumstances ${ENV_COMMAND} SOURCE_DATE_EPOCH=${epoch} TZ=Pacific/Chatham LC_ALL=C.UTF-8
   LANG=sr_RS.UTF-8@latin ${FAKETIME} -f +400d ${in_its_circumstances})
 run(${in_its_circumstances} ${CMAKE_COMMAND} -S ${source} -B ${second_build} ${toolchain}
   -DCMAKE_BUILD_TYPE=${BUILD_TYPE} -DBUILD_TESTING=OFF -DPROCESORI_FIXED_PATHS=ON)

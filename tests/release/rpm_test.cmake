@@ -50,7 +50,7 @@ function(build name zone mask)
   math(EXPR builds "${BUILDS_AT_ONCE} + 1")
   under_umask(in_its_circumstances ${mask})
   set(env ${CMAKE_COMMAND} -E env TZ=${zone} PROCESORI_BUILDS_AT_ONCE=${builds} ${in_its_circumstances})
-  run(${at_low_priority} ${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DUNSHARE=${UNSHARE} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR}
+  run(${env} ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DUNSHARE=${UNSHARE} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR}
     -DTARBALL=${tarball} -DMODE=binary -DNOCHECK=${ARGN} -DLOAD=${load} -DEXTRA=--nodeps -DWORK=${work}/rpmbuild
     -DJOBS=${TESTS_AT_ONCE} -DLOG=${work}/log -DOUTPUT=${work}/out -P ${packaging}/rpm/rpmbuild.cmake)
 endfunction()

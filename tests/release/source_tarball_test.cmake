@@ -72,7 +72,7 @@ run(${PYTHON} ${LINKS} ${source})
 # build more beside this run's tests, for their time limits.
 math(EXPR builds "${BUILDS_AT_ONCE} + 1")
 set(build ${SCRATCH}/build)
-set(alone ${at_low_priority} ${CMAKE_COMMAND} -E env PROCESORI_BUILDS_AT_ONCE=${builds})
+set(alone ${CMAKE_COMMAND} -E env PROCESORI_BUILDS_AT_ONCE=${builds})
 run(${alone} ${CMAKE_COMMAND} -S ${source} -B ${build})
 run(${alone} ${CMAKE_COMMAND} --build ${build} -j ${TESTS_AT_ONCE})
 run(${CMAKE_COMMAND} -E chdir ${build} ${CMAKE_CTEST_COMMAND} --print-labels)
@@ -90,7 +90,7 @@ endif()
 message(STATUS "the release, unpacked by itself: ${passed}")
 
 run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --preset program)
-run(${at_low_priority} ${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
+run(${CMAKE_COMMAND} -E chdir ${source} ${CMAKE_COMMAND} --build --preset program)
 run_session(PROGRAM ${source}/build-program/procesori INPUT ${SESSION}.in EXPECTED ${SESSION}.out
   SECONDS ${SESSION_SECONDS} WHO "the program built from the source release")
 message(STATUS "${top}.tar.gz builds the program preset, which runs its session")

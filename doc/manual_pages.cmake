@@ -2,22 +2,31 @@
 # The manual pages, configured from their sources in doc/ into
 # BUILD/doc/, the same names under the build folder: each page's .TH line
 # takes the version from project() (@PROJECT_VERSION@) and the month and
-# year from the newest entry of debian/changelog, the release's date
-# (@PROCESORI_MONTH@ @PROCESORI_YEAR@), in the page's own language. So
-# neither is written in a page by hand. PROCESORI_MANUAL_PAGES lists each
-# configured page with the folder it is installed to, under the manual's
-# root (man1, sr/man1, sr@latin/man1).
-file(STRINGS ${PROJECT_SOURCE_DIR}/debian/changelog trailers REGEX "^ -- ")
-list(GET trailers 0 newest)
-if(NOT newest MATCHES "  [A-Z][a-z][a-z], [0-9][0-9]? ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ")
-  message(FATAL_ERROR "debian/changelog's newest entry has no date as Debian writes it: \"${newest}\"")
+# year of the release's date (@PROCESORI_MONTH@ @PROCESORI_YEAR@), in the
+# page's own language. So neither is written in a page by hand.
+# PROCESORI_MANUAL_PAGES lists each configured page with the folder it is
+# installed to, under the manual's root (man1, sr/man1, sr@latin/man1).
+#
+# The release's date is its commit's: SOURCE_DATE_EPOCH where the
+# packager sets it (dpkg-buildpackage from its changelog), or else the
+# time of the commit checked out, or in a source release the time that
+# `git archive` gave its files (see packaging/functions.cmake). So the
+# upstream build reads no distribution's files for it, and every build of
+# one commit writes the same pages.
+include(${PROJECT_SOURCE_DIR}/packaging/functions.cmake)
+find_program(PROCESORI_GIT git)
+commit_time(release_time ${PROJECT_SOURCE_DIR} "${PROCESORI_GIT}")
+# string(TIMESTAMP) writes SOURCE_DATE_EPOCH's time where it is set.
+set(packager_epoch "$ENV{SOURCE_DATE_EPOCH}")
+set(ENV{SOURCE_DATE_EPOCH} ${release_time})
+string(TIMESTAMP PROCESORI_YEAR "%Y" UTC)
+string(TIMESTAMP month "%m" UTC)
+if(packager_epoch STREQUAL "")
+  unset(ENV{SOURCE_DATE_EPOCH})
+else()
+  set(ENV{SOURCE_DATE_EPOCH} ${packager_epoch})
 endif()
-set(PROCESORI_YEAR ${CMAKE_MATCH_2})
-set(abbreviations Jan Feb Mar Apr May Jun Jul Aug Sep Oct Nov Dec)
-list(FIND abbreviations ${CMAKE_MATCH_1} month)
-if(month EQUAL -1)
-  message(FATAL_ERROR "debian/changelog's newest entry has no month as Debian writes it: \"${newest}\"")
-endif()
+math(EXPR month "${month} - 1")
 
 # Each page: its source, the folder it is installed to, and the months in
 # its language, a space between them.
@@ -40,7 +49,5 @@ endwhile()
 unset(PROCESORI_MONTH)
 unset(month)
 unset(months)
-unset(abbreviations)
-unset(newest)
-unset(trailers)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/debian/changelog)
+unset(packager_epoch)
+unset(release_time)

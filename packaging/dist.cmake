@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The `dist` target: makes this build's release files in DIST (emptied
-# first) and their checksum file SUMS (SHA256SUMS unless given), in the
-# format `sha256sum -c` checks.
+# first) and their checksums, in the format `sha256sum -c` checks, in
+# DIST/SUMS, a name of each kind of release folder's own.
 #
 # With WEB_ZIP set (by the WASI build): that zip, the web page's release
 # file, which the build has made (see web/web.cmake).
@@ -14,13 +14,18 @@
 #
 # Elsewhere, from the commit checked out in SOURCE_DIR (GIT):
 # - the source release procesori-VERSION.tar.gz, `git archive` of it with
-#   one top folder procesori-VERSION/ (see source_tarball.cmake);
+#   one top folder procesori-VERSION/ and the RPM spec (see
+#   source_tarball.cmake), whose package summary is SUMMARY;
 # - the Debian source package made from it (DPKG_SOURCE): the .dsc, the
-#   release without debian/ as procesori_VERSION.orig.tar.gz, and debian/
-#   as procesori_VERSION-REVISION.debian.tar.xz;
+#   release itself, byte for byte, as procesori_VERSION.orig.tar.gz, and
+#   debian/ as procesori_VERSION-REVISION.debian.tar.xz;
 # - unless DEB is OFF, the Debian package, built from that source package
 #   by dpkg-buildpackage (DPKG_BUILDPACKAGE) without its tests, which the
 #   project's own tests run (for DEBIAN_ARCH, where given);
+# - Arch's PKGBUILD, whose source is the release, and, where MAKEPKG is
+#   set, its .SRCINFO, as `makepkg --printsrcinfo` writes it (as an
+#   ordinary user of a user namespace, by UNSHARE, when run as root,
+#   which makepkg refuses to be);
 # - where RPMBUILD is set, the source RPM made from the source release.
 cmake_minimum_required(VERSION 3.20)
 include(${CMAKE_CURRENT_LIST_DIR}/functions.cmake)
@@ -74,26 +79,18 @@ else()
   endif()
   # Every packager here stamps its files with SOURCE_DATE_EPOCH.
   set_source_date_epoch(${SOURCE_DIR} ${GIT})
+  include(${CMAKE_CURRENT_LIST_DIR}/rpm/spec.cmake)
+  include(${CMAKE_CURRENT_LIST_DIR}/arch/pkgbuild.cmake)
+  write_rpm_spec(${work}/procesori.spec ${VERSION} "${SUMMARY}" ${SOURCE_DIR})
+  find_program(GZIP gzip REQUIRED)
   set(tarball ${DIST}/procesori-${VERSION}.tar.gz)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
-      -DOUTPUT=${tarball} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
-    RESULT_VARIABLE status ERROR_VARIABLE output)
-  if(NOT status STREQUAL "0")
-    fail("the source release could not be made (${status}):\n${output}")
-  endif()
+  run(${CMAKE_COMMAND} -DGIT=${GIT} -DGZIP=${GZIP} -DSOURCE_DIR=${SOURCE_DIR} -DVERSION=${VERSION}
+    -DSPEC=${work}/procesori.spec -DOUTPUT=${tarball} -DTREE=${work} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake)
 
-  # The source package: its upstream tarball is the release without
-  # debian/, which comes on its own.
+  # The source package: its upstream tarball is the release itself, and
+  # debian/ comes on its own, from the commit's tree beside it.
   set(orig ${work}/procesori_${VERSION}.orig.tar.gz)
-  execute_process(
-    COMMAND ${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
-      -DOUTPUT=${orig} -DWITHOUT_DEBIAN=ON -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake
-    RESULT_VARIABLE status ERROR_VARIABLE output)
-  if(NOT status STREQUAL "0")
-    fail("the Debian upstream tarball could not be made (${status}):\n${output}")
-  endif()
-  run(${CMAKE_COMMAND} -E tar xzf ${tarball})
+  run(${CMAKE_COMMAND} -E copy ${tarball} ${orig})
   run(${DPKG_SOURCE} --build procesori-${VERSION})
   file(GLOB dsc ${work}/procesori_${VERSION}-*.dsc)
   if(NOT dsc)
@@ -126,10 +123,30 @@ else()
     file(COPY ${packages} DESTINATION ${DIST})
   endif()
 
+  # Arch's recipe beside the release, as the AUR lays it out.
+  write_pkgbuild(${DIST}/PKGBUILD ${VERSION} "${SUMMARY}" ${tarball})
+  if(MAKEPKG)
+    set(as_builder "")
+    execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(uid STREQUAL "0")
+      set(as_builder ${UNSHARE} --user --map-user=1000 --map-group=1000)
+    endif()
+    file(MAKE_DIRECTORY ${work}/arch)
+    file(COPY ${DIST}/PKGBUILD DESTINATION ${work}/arch)
+    execute_process(COMMAND ${as_builder} ${CMAKE_COMMAND} -E env LC_ALL=C ${MAKEPKG} --printsrcinfo
+      WORKING_DIRECTORY ${work}/arch RESULT_VARIABLE status OUTPUT_VARIABLE srcinfo ERROR_VARIABLE errors)
+    if(NOT status STREQUAL "0" OR srcinfo STREQUAL "")
+      fail("makepkg --printsrcinfo failed (${status}):\n${errors}")
+    endif()
+    file(WRITE ${DIST}/.SRCINFO "${srcinfo}")
+  else()
+    message(STATUS "no .SRCINFO: makepkg is not installed (Debian package makepkg)")
+  endif()
+
   if(RPMBUILD)
     execute_process(
-      COMMAND ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DTARBALL=${tarball}
-        -DMODE=source -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
+      COMMAND ${CMAKE_COMMAND} -DRPMBUILD=${RPMBUILD} -DUNSHARE=${UNSHARE} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR}
+        -DTARBALL=${tarball} -DMODE=source -DWORK=${work}/rpm -DOUTPUT=${DIST} -P ${CMAKE_CURRENT_LIST_DIR}/rpm/rpmbuild.cmake
       RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status STREQUAL "0")
       fail("the source RPM could not be made (${status}):\n${output}")
@@ -140,6 +157,9 @@ else()
 endif()
 file(REMOVE_RECURSE ${work})
 
+if(NOT SUMS)
+  fail("the checksum file's name, SUMS, is not given")
+endif()
 file(GLOB releases RELATIVE ${DIST} ${DIST}/*)
 list(SORT releases)
 set(sums "")
@@ -147,8 +167,5 @@ foreach(release IN LISTS releases)
   file(SHA256 ${DIST}/${release} sum)
   string(APPEND sums "${sum}  ${release}\n")
 endforeach()
-if(NOT SUMS)
-  set(SUMS SHA256SUMS)
-endif()
 file(WRITE ${DIST}/${SUMS} "${sums}")
 message(STATUS "release files in ${DIST}:\n${sums}")

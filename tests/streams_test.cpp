@@ -175,6 +175,10 @@ void awaitSleep(pid_t pid, Clock::time_point deadline)
 
 // ---- output that nobody can read ----
 
+// Every output into which endless input runs, checked here for every POSIX
+// build; the session test unread_output checks them on Windows, which does
+// not build this file, and the choices answered after the reader has gone.
+
 TEST(UnreadOutput, EndlessInputEndsOnceTheOutputHasFailed)
 {
     if (const char* why = launch::missing(test_config::yes)) {

@@ -2,20 +2,17 @@
 # The source package's own tests (debian/tests), the end-to-end sessions
 # against the installed /usr/bin/procesori, run by autopkgtest in the
 # unshare testbed on the bookworm chroot (CHROOT/bookworm.tar), with the
-# .deb that install.deb built installed there: never on this machine.
+# .deb among the release files (RELEASE_FILES) installed there: never on
+# this machine.
 # -U updates the testbed's package lists, without which the tests'
 # dependencies cannot be installed.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
 require_tool(AUTOPKGTEST)
-skip_unless_git_checkout(${SOURCE_DIR} "the source package")
 require_subordinate_ids()
 require_chroot()
-file(GLOB dsc ${CHROOT}/package/procesori_*.dsc)
-file(GLOB deb ${CHROOT}/package/procesori_*_amd64.deb)
-if(NOT dsc OR NOT deb)
-  skipped("no package in ${CHROOT}/package: install.deb built none, and says why")
-  return()
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release_files.cmake)
+require_release_file(dsc procesori_${VERSION}-1.dsc)
+require_release_file(deb procesori_${VERSION}-1_amd64.deb)
 execute_process(
   COMMAND ${dies_with_the_script} ${ENV_COMMAND} HOME=${SCRATCH}
     ${AUTOPKGTEST} --no-built-binaries -U --output-dir ${SCRATCH}/results ${deb} ${dsc}

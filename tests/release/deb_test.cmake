@@ -1,31 +1,22 @@
 # SPDX-License-Identifier: MIT
-# The Debian package, built as Debian builds it: the `dist` target makes
-# the source package (with its settings, DIST_SETTINGS) from the commit
-# checked out in SOURCE_DIR, and sbuild builds it in the clean bookworm
+# The Debian package, built as Debian builds it: sbuild builds the source
+# package among the release files (RELEASE_FILES) in the clean bookworm
 # chroot that install.debian_chroot made (CHROOT/bookworm.tar), in unshare
 # mode, with the tests of the build; so a Build-Depends left out fails
 # here. Then lintian, with --pedantic, must find no error and no warning
 # in the .changes (source and binary packages) beyond the tags that the
 # package overrides, each with its reason. The package's program, manual
 # pages and documents are checked as install_test.cmake checks an
-# installed tree. The source package and the .deb stay in CHROOT/package
-# for install.autopkgtest.
+# installed tree.
 include(${CMAKE_CURRENT_LIST_DIR}/debian_functions.cmake)
 require_tool(SBUILD)
 require_tool(LINTIAN)
-require_tool(DPKG_SOURCE)
 require_tool(DPKG_DEB)
-require_tool(GIT)
 require_tool(MAN)
-skip_unless_git_checkout(${SOURCE_DIR} "the source package")
 require_subordinate_ids()
 require_chroot()
-
-run(${CMAKE_COMMAND} ${DIST_SETTINGS} -DDIST=${SCRATCH}/source -DDEB=OFF -DRPMBUILD= -P ${SOURCE_DIR}/packaging/dist.cmake)
-file(GLOB dsc ${SCRATCH}/source/procesori_*.dsc)
-if(NOT dsc)
-  fail("`dist` made no .dsc:\n${output}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/release_files.cmake)
+require_release_file(dsc procesori_${VERSION}-1.dsc)
 
 # sbuild runs the build's tests (those that the Build-Depends allow, as
 # debian/rules says) with as many jobs as this run's tests at once, beside
@@ -51,10 +42,6 @@ endif()
 
 run(${LINTIAN} --pedantic --fail-on error,warning --display-level ">=pedantic" ${changes})
 message(STATUS "lintian --pedantic on the .changes:\n${output}")
-
-file(REMOVE_RECURSE ${CHROOT}/package)
-file(GLOB source_package ${SCRATCH}/source/procesori_*)
-file(COPY ${source_package} ${deb} DESTINATION ${CHROOT}/package)
 
 set(PACKAGE_FILE ${deb})
 include(${CMAKE_CURRENT_LIST_DIR}/install_test.cmake)

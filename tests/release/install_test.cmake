@@ -2,16 +2,21 @@
 # Installs the build in BUILD_DIR into a fresh folder under SCRATCH with
 # `cmake --install` or, when PACKAGE_FILE is set (by deb_test.cmake, which
 # builds the Debian package and includes this script), unpacks that
-# package there. Then checks that the program, its man pages and its
-# documents are where they belong and that the installed program runs
-# SESSION_INPUT to SESSION_EXPECTED, as this build runs its programs. The program
-# is bin/PROGRAM_FILE (procesori unless given: procesori.wasm for WASI). `man` must
+# package there. Then checks that the files installed are exactly the
+# program and its man pages, which are upstream's own, and, in the Debian
+# package, the documents its recipe adds: the copyright file, Debian's
+# changelog and lintian's overrides; and that the installed program runs
+# SESSION_INPUT to SESSION_EXPECTED, as this build runs its programs. The
+# program is bin/PROGRAM_FILE (procesori unless given: procesori.wasm for
+# WASI). `man` must
 # find, from the installed tree alone, the Cyrillic Serbian page for -L sr,
 # the Latin one for -L sr@latin and the English one for -L en.
 require_tool(MAN)
-# The changelog: the project's own in an installed tree, the Debian
-# package's under Debian's name for it.
-set(changelog share/doc/procesori/changelog.gz)
+if(NOT PROGRAM_FILE)
+  set(PROGRAM_FILE procesori)
+endif()
+set(expected bin/${PROGRAM_FILE} share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
+  share/man/sr@latin/man1/procesori.1.gz)
 if(PACKAGE_FILE)
   require_tool(DPKG_DEB)
   run(${DPKG_DEB} --field ${PACKAGE_FILE} Package Depends)
@@ -21,21 +26,18 @@ if(PACKAGE_FILE)
   endif()
   run(${DPKG_DEB} -x ${PACKAGE_FILE} ${SCRATCH}/root)
   set(prefix ${SCRATCH}/root/usr)
-  set(changelog share/doc/procesori/changelog.Debian.gz)
+  list(APPEND expected share/doc/procesori/copyright share/doc/procesori/changelog.Debian.gz
+    share/lintian/overrides/procesori)
 else()
   run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${SCRATCH}/prefix)
   set(prefix ${SCRATCH}/prefix)
 endif()
-
-if(NOT PROGRAM_FILE)
-  set(PROGRAM_FILE procesori)
+file(GLOB_RECURSE installed RELATIVE ${prefix} ${prefix}/*)
+list(SORT installed)
+list(SORT expected)
+if(NOT installed STREQUAL expected)
+  fail("installed\n  ${installed}\ninstead of\n  ${expected}")
 endif()
-foreach(installed bin/${PROGRAM_FILE} share/man/man1/procesori.1.gz share/man/sr/man1/procesori.1.gz
-    share/man/sr@latin/man1/procesori.1.gz share/doc/procesori/copyright ${changelog})
-  if(NOT EXISTS ${prefix}/${installed})
-    fail("not installed: ${installed}")
-  endif()
-endforeach()
 
 run_session(PROGRAM ${prefix}/bin/${PROGRAM_FILE} WRAPPER ${EMULATOR} INPUT ${SESSION_INPUT} EXPECTED ${SESSION_EXPECTED}
   SECONDS ${SESSION_SECONDS} WHO "the installed program")

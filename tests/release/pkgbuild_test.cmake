@@ -1,29 +1,32 @@
 # SPDX-License-Identifier: MIT
 # Arch's package, built by makepkg (Debian's package of Arch's own) from
-# the PKGBUILD at the top of the source release that `dist` makes from the
-# commit checked out in SOURCE_DIR, as an unprivileged user, as makepkg
-# wants (see below, when the test runs as root). Its check() runs the unit
-# tests and the sessions. pacman's database here knows no package, so
-# makepkg does not check the dependencies (-d); Arch's linter, namcap, is
-# not in Debian: the test checks what it would. The package must hold the program, which runs
-# SESSION_INPUT to SESSION_EXPECTED, its three manual pages, which render without
-# a groff warning, and the license, and nothing else; its depends must
-# name Arch's runtime packages alone.
+# the PKGBUILD among the release files (RELEASE_FILES), with the release
+# beside it in a folder of their own, as the AUR lays them out, by an
+# unprivileged user, as makepkg wants (see below, when the test runs as
+# root): `makepkg -f -C -c`, which cleans makepkg's folders before and
+# after. It must touch nothing in the folder but its own: the folder then
+# holds what it held, the release unchanged, and the package. check() must
+# run the build's tests to their end, and the .SRCINFO among the release
+# files must be what `makepkg --printsrcinfo` prints. pacman's database
+# here knows no package, so makepkg does not check the dependencies (-d);
+# Arch's linter, namcap, is not in Debian: the test checks what it would.
+# The package must hold the program, which runs SESSION_INPUT to
+# SESSION_EXPECTED, its three manual pages, which render without a groff
+# warning, and the license, and nothing else; its depends must name Arch's
+# runtime packages alone.
 require_tool(MAKEPKG)
 # makepkg stops at once where pacman is missing, though -d leaves it unused.
 require_tool(PACMAN)
 require_tool(BSDTAR)
 require_tool(FAKEROOT)
-require_tool(GIT)
 require_tool(GROFF)
 require_tool(GZIP)
 require_tool(UNSHARE)
-skip_unless_git_checkout(${SOURCE_DIR} "the source release")
+include(${CMAKE_CURRENT_LIST_DIR}/release_files.cmake)
+require_release_file(pkgbuild PKGBUILD)
+require_release_file(srcinfo .SRCINFO)
+require_release_file(tarball procesori-${VERSION}.tar.gz)
 message(STATUS "namcap, Arch's linter, is not in Debian: not run")
-
-set(tarball ${SCRATCH}/procesori-${VERSION}.tar.gz)
-run(${CMAKE_COMMAND} -DGIT=${GIT} -DSOURCE_DIR=${SOURCE_DIR} -DBUILD_DIR=${BUILD_DIR} -DVERSION=${VERSION}
-  -DOUTPUT=${tarball} -P ${SOURCE_DIR}/packaging/source_tarball.cmake)
 
 # makepkg will not run as root. As root, the builder is an ordinary user of
 # a user namespace of its own, who is root outside it: so it reaches the
@@ -35,19 +38,43 @@ execute_process(COMMAND id -u OUTPUT_VARIABLE uid OUTPUT_STRIP_TRAILING_WHITESPA
 if(uid STREQUAL "0")
   set(as_builder ${UNSHARE} --user --map-user=1000 --map-group=1000 ${dies_with_the_script})
 endif()
-set(work ${SCRATCH}/arch)
-file(MAKE_DIRECTORY ${work})
+set(top ${SCRATCH}/arch)
+file(MAKE_DIRECTORY ${top} ${SCRATCH}/home)
+file(COPY ${pkgbuild} ${srcinfo} ${tarball} DESTINATION ${top})
 math(EXPR builds "${BUILDS_AT_ONCE} + 1")
-set(builder_env ${CMAKE_COMMAND} -E env HOME=${work} TMPDIR=${work} PROCESORI_BUILDS_AT_ONCE=${builds})
-run(${as_builder} ${CMAKE_COMMAND} -E chdir ${work} ${CMAKE_COMMAND} -E tar xzf ${tarball})
-set(top ${work}/procesori-${VERSION})
-run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} -d --noconfirm --nocolor)
+# The jobs as a packager's makepkg.conf sets them, MAKEFLAGS for the build
+# and CTest's own variable for check().
+set(builder_env ${CMAKE_COMMAND} -E env HOME=${SCRATCH}/home TMPDIR=${SCRATCH}/tmp PROCESORI_BUILDS_AT_ONCE=${builds}
+  LC_ALL=C MAKEFLAGS=-j${TESTS_AT_ONCE} CTEST_PARALLEL_LEVEL=${TESTS_AT_ONCE})
+
+run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} --printsrcinfo)
+file(READ ${srcinfo} shipped)
+if(NOT output STREQUAL shipped)
+  fail("the .SRCINFO among the release files is not what makepkg --printsrcinfo prints:\n${output}")
+endif()
+
+file(GLOB_RECURSE before RELATIVE ${top} ${top}/*)
+run(${as_builder} ${builder_env} ${CMAKE_COMMAND} -E chdir ${top} ${MAKEPKG} -d -f -C -c --noconfirm --nocolor)
 set(log "${output}")
 if(NOT log MATCHES "Starting check\\(\\)" OR NOT log MATCHES "100% tests passed")
   fail("makepkg did not run check() to its end:\n${log}")
 endif()
-file(GLOB package ${top}/procesori-${VERSION}-1-x86_64.pkg.tar.*)
-if(NOT package)
+file(GLOB package_name RELATIVE ${top} ${top}/procesori-${VERSION}-1-x86_64.pkg.tar.*)
+file(GLOB_RECURSE after RELATIVE ${top} ${top}/*)
+list(REMOVE_ITEM after ${package_name})
+list(SORT before)
+list(SORT after)
+if(NOT after STREQUAL before)
+  fail("makepkg -C -c left the folder holding\n  ${after}\nbeside the package, where it held\n  ${before}\n${log}")
+endif()
+file(SHA256 ${tarball} release_sum)
+file(SHA256 ${top}/procesori-${VERSION}.tar.gz left_sum)
+if(NOT left_sum STREQUAL release_sum)
+  fail("makepkg changed the release in its folder")
+endif()
+
+set(package ${top}/${package_name})
+if(NOT package_name)
   fail("makepkg made no package:\n${log}")
 endif()
 

@@ -2,9 +2,10 @@
 # SPDX-License-Identifier: MIT
 """Checks a Windows program as it ships: stripped (no symbol table, no
 debug sections), without a link time stamp in its header, and with a
-version resource naming the product, its version and its license.
+version resource naming the product, its version, its description (the
+package's summary) and its license.
 
-Usage: windows_program_check.py PROGRAM.exe VERSION
+Usage: windows_program_check.py PROGRAM.exe VERSION DESCRIPTION
 """
 import sys
 
@@ -12,7 +13,7 @@ import pefile
 
 
 def main():
-    path, version = sys.argv[1], sys.argv[2]
+    path, version, description = sys.argv[1], sys.argv[2], sys.argv[3]
     pe = pefile.PE(path)
     problems = []
     header = pe.FILE_HEADER
@@ -30,12 +31,10 @@ def main():
             for table in getattr(entry, "StringTable", []):
                 strings.update({k.decode(): v.decode() for k, v in table.entries.items()})
     wanted = {"FileVersion": version, "ProductVersion": version, "ProductName": "procesori",
-              "OriginalFilename": "procesori.exe"}
+              "OriginalFilename": "procesori.exe", "FileDescription": description}
     for key, value in wanted.items():
         if strings.get(key) != value:
             problems.append("version resource: %s is %r, not %r" % (key, strings.get(key), value))
-    if not strings.get("FileDescription"):
-        problems.append("version resource: no FileDescription")
     if "MIT" not in strings.get("LegalCopyright", ""):
         problems.append("version resource: LegalCopyright %r names no MIT license" % strings.get("LegalCopyright"))
     fixed = pe.VS_FIXEDFILEINFO[0] if getattr(pe, "VS_FIXEDFILEINFO", None) else None

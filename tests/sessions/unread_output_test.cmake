@@ -4,16 +4,19 @@
 #   yes b | procesori | head -c 10
 #   yes b | procesori >/dev/full
 #   yes b | procesori >&-
-#   yes 'a P4 800 199.5' | (ulimit -f 16; procesori >file)
 # and, fed one answer per prompt (as from a terminal) after its reader has
 # gone, it must read nothing past the choice whose output failed: not the
-# fields of a record, nor an ordinal to delete.
+# fields of a record, nor an ordinal to delete. The outputs into which
+# endless input runs are checked here for Windows and WASI alone: a POSIX
+# build checks them, with records and listings, the file at its size limit
+# and what it holds, in streams_test.cpp (UnreadOutput), which those do not
+# build. The choices answered after the reader has gone are checked here
+# in every build.
 # The program runs as this build runs its programs, with `yes` as the
 # endless input; the runs together may take SECONDS.
 require_tool(YES HEAD SH)
 set(program ${launch_prefix} ${EMULATOR} ${PROCESORI})
 set(endless_input ${dies_with_the_script} ${YES} b)
-set(size_limit 16384)
 
 # The status of the pipeline's second command, the program's; on its time
 # limit CMake gives one reason for the whole pipeline.
@@ -47,38 +50,22 @@ function(into_closed_output)
     RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
   set(statuses "${statuses}" PARENT_SCOPE)
 endfunction()
-function(into_file_at_size_limit)
-  # As bash's `ulimit -f 16` (dash counts its blocks in 512 bytes).
-  execute_process(COMMAND ${dies_with_the_script} ${YES} "a P4 800 199.5"
-    COMMAND ${launch_prefix} ${PRLIMIT} --fsize=${size_limit} ${EMULATOR} ${PROCESORI}
-    OUTPUT_FILE ${SCRATCH}/limited RESULTS_VARIABLE statuses TIMEOUT ${run_seconds})
-  file(SIZE ${SCRATCH}/limited size)
-  if(NOT size EQUAL size_limit)
-    fail("into a file at its size limit, endless input: the program wrote ${size} bytes, not the ${size_limit} the limit allows")
-  endif()
-  set(statuses "${statuses}" PARENT_SCOPE)
-endfunction()
-
-# The outputs, each KIND and what it is; then the choices that are answered
-# after the reader has gone. Each is a run of its own, and the runs share
-# SECONDS.
-set(outputs
-  leaving_reader "a pipe whose reader leaves after 10 bytes"
-  full_device /dev/full)
+# The outputs, each KIND and what it is, on Windows and WASI; then the
+# choices that are answered after the reader has gone. Each is a run of its
+# own, and the runs share SECONDS.
+set(outputs "")
+if(WINDOWS OR WASI)
+  set(outputs
+    leaving_reader "a pipe whose reader leaves after 10 bytes"
+    full_device /dev/full)
+endif()
 # node, which runs the WASI build's module here, opens /dev/null in place
 # of a standard stream that is closed when it starts: the module never
 # sees a closed output.
-if(WASI)
-  message(STATUS "into a closed standard output: not run, as node gives the module /dev/null in its place")
-else()
-  list(APPEND outputs closed_output "a closed standard output")
-endif()
-# A file-size limit is POSIX's: under it wine itself, which runs the
-# Windows build's program here, dies of SIGXFSZ.
 if(WINDOWS)
-  message(STATUS "into a file at its size limit: not run, as the limit is POSIX's and wine dies of SIGXFSZ")
-else()
-  list(APPEND outputs file_at_size_limit "a file at its size limit")
+  list(APPEND outputs closed_output "a closed standard output")
+elseif(WASI)
+  message(STATUS "into a closed standard output: not run, as node gives the module /dev/null in its place")
 endif()
 set(choices b a c)
 list(LENGTH outputs output_words)

@@ -35,7 +35,7 @@ file(READ ${SCRATCH}/unpacked/${PACKAGE_NAME}/NOTICES notices)
 set(components
   winpthreads "The above copyright notice and this permission notice shall be"
   winpthreads "Redistributions in binary form must reproduce the above copyright"
-  gcc-runtime "GCC RUNTIME LIBRARY EXCEPTION"
+  gcc-runtime-mingw-w64 "GCC RUNTIME LIBRARY EXCEPTION"
   fast_float "The above copyright notice and this permission notice"
   fast_float "Apache License")
 while(components)

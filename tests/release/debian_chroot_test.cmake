@@ -4,7 +4,12 @@
 # mode (no root needed, nothing mounted on the machine): the buildd
 # variant, build-essential and no more, so that a package's build that
 # needs what its Build-Depends do not name fails. It is made once per run,
-# before the first test that needs it, and removed after the last.
+# before the first test that needs it, and removed after the last. As
+# Debian's build daemons set theirs up, dpkg there writes without syncing
+# each file (force-unsafe-io: a chroot thrown away after one build loses
+# nothing by a crash), and man-db does not index the manual pages that the
+# build dependencies bring: together they take about a third off
+# install.deb, the second half of the run's longest chain.
 #
 # Unshare mode maps the chroot's users to a subordinate id range of this
 # user's in /etc/subuid and /etc/subgid, which `.ci/install-packages
@@ -14,7 +19,10 @@ require_tool(MMDEBSTRAP)
 require_subordinate_ids()
 file(REMOVE_RECURSE ${CHROOT})
 file(MAKE_DIRECTORY ${CHROOT})
-run(${MMDEBSTRAP} --variant=buildd --mode=unshare --quiet bookworm ${SCRATCH}/bookworm.tar)
+run(${MMDEBSTRAP} --variant=buildd --mode=unshare --quiet
+  "--customize-hook=echo force-unsafe-io >\"$1/etc/dpkg/dpkg.cfg.d/unsafe-io\""
+  "--customize-hook=echo 'man-db man-db/auto-update boolean false' | chroot \"$1\" debconf-set-selections"
+  bookworm ${SCRATCH}/bookworm.tar)
 file(RENAME ${SCRATCH}/bookworm.tar ${CHROOT}/bookworm.tar)
 file(SIZE ${CHROOT}/bookworm.tar size)
 math(EXPR size "${size} / 1048576")

@@ -85,7 +85,7 @@ else()
   find_program(GZIP gzip REQUIRED)
   set(tarball ${DIST}/procesori-${VERSION}.tar.gz)
   run(${CMAKE_COMMAND} -DGIT=${GIT} -DGZIP=${GZIP} -DSOURCE_DIR=${SOURCE_DIR} -DVERSION=${VERSION}
-    -DSPEC=${work}/procesori.spec -DOUTPUT=${tarball} -DTREE=${work} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake)
+    -DRPM_SPEC=${work}/procesori.spec -DOUTPUT=${tarball} -DTREE=${work} -P ${CMAKE_CURRENT_LIST_DIR}/source_tarball.cmake)
 
   # The source package: its upstream tarball is the release itself, and
   # debian/ comes on its own, from the commit's tree beside it.

@@ -2,9 +2,9 @@
 # Makes the source release OUTPUT, procesori-VERSION.tar.gz, which is also
 # the Debian source package's upstream tarball: `git archive` of the commit
 # checked out in SOURCE_DIR under one top folder procesori-VERSION/, with
-# the RPM spec SPEC added at its top, so that `rpmbuild -ta` builds from it,
+# the RPM spec RPM_SPEC added at its top, so that `rpmbuild -ta` builds from it,
 # and without debian/, which the Debian source package brings on its own.
-# Every member, the spec too, carries the commit's time, and the modes 0644
+# Every member, the RPM spec too, carries the commit's time, and the modes 0644
 # and 0755 whatever the umask. With TREE set, the whole commit, debian/
 # among it, is unpacked there too, from the same archive: the folder from
 # which dpkg-source makes the source package. (GZIP compresses.)
@@ -13,7 +13,7 @@ get_filename_component(output_dir ${OUTPUT} DIRECTORY)
 set(tar ${output_dir}/procesori-${VERSION}.tar)
 execute_process(
   COMMAND ${GIT} -C ${SOURCE_DIR} -c tar.umask=0022 archive --format=tar --prefix=procesori-${VERSION}/
-    --add-file=${SPEC} -o ${tar} HEAD
+    --add-file=${RPM_SPEC} -o ${tar} HEAD
   RESULT_VARIABLE status ERROR_VARIABLE output)
 if(NOT status STREQUAL "0")
   message(FATAL_ERROR "git archive failed (${status}):\n${output}")

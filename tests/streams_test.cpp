@@ -488,6 +488,13 @@ TEST(OutputTakingNothing, EndsTheDialogueWithStatusZero)
         launch::Ends output = channel();
         if (c.inputWaitedOn) {
             setNonBlocking(input.readEnd);
+        } else {
+            // The whole session waits in the pipe before the program starts:
+            // a program that ends at its first write may be gone, and the
+            // pipe closed, before a later write could reach it.
+            ASSERT_EQ(write(input.writeEnd.get(), session.data(), session.size()),
+                      static_cast<ssize_t>(session.size()));
+            input.writeEnd.reset();
         }
         const auto deadline = Clock::now() + launch::scaled(milliseconds(2'000));
         Started started(writesOfReturningZero(c.lineTakingNothing.size()), input.readEnd.get(), output.writeEnd.get());
@@ -501,11 +508,12 @@ TEST(OutputTakingNothing, EndsTheDialogueWithStatusZero)
             received = launch::readFor(output.readEnd.get(), deadline, dialogue::menu.size()).text;
             ASSERT_EQ(received, dialogue::menu);
             awaitSleep(started.pid(), deadline);
+            // Written at once, the session is read at once: no call after
+            // the wait fails, so none changes errno.
+            EXPECT_EQ(write(input.writeEnd.get(), session.data(), session.size()),
+                      static_cast<ssize_t>(session.size()));
+            input.writeEnd.reset();
         }
-        // Written at once, the session is read at once: no call after the
-        // wait fails, so none changes errno.
-        EXPECT_EQ(write(input.writeEnd.get(), session.data(), session.size()), static_cast<ssize_t>(session.size()));
-        input.writeEnd.reset();
         received += readAll(output.readEnd.get(), deadline);
         EXPECT_TRUE(started.endsWithStatusZero(deadline));
         EXPECT_EQ(received, expected);

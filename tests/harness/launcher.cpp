@@ -68,7 +68,7 @@ struct Capture {
 // read at once, so that a program writing to several never blocks on one
 // that is full.
 bool readEach(std::span<Capture> captures, Clock::time_point deadline, std::size_t piece,
-              std::chrono::milliseconds pause)
+              std::chrono::microseconds pause)
 {
     std::vector<pollfd> streams;
     for (Capture& capture : captures) {
@@ -195,7 +195,12 @@ void capture(Wiring& wiring, Clock::time_point deadline, std::size_t limit, Outc
 {
     // A byte more than the limit tells that the program passed it.
     Capture streams[] = {{wiring.outputCaptured.get(), limit + 1}, {wiring.errorCaptured.get(), limit + 1}};
-    outcome.timedOut = !readEach(streams, deadline, std::size_t{1} << 16, std::chrono::milliseconds(0));
+    // The program writes each line by itself, and a reader woken for each
+    // one spends as long in poll and read as the program in its writes. A
+    // short pause after each read lets a few hundred lines gather in the
+    // pipe: the tests of thousands of records take a third less processor
+    // time, and a short dialogue ends under a millisecond later.
+    outcome.timedOut = !readEach(streams, deadline, std::size_t{1} << 16, std::chrono::microseconds(250));
     wiring.outputCaptured.reset();
     wiring.errorCaptured.reset();
     for (Capture& stream : streams) {

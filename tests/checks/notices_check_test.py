@@ -25,9 +25,9 @@ import shutil
 import sys
 
 SOURCE_DIR = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-spec = importlib.util.spec_from_file_location("notices_check", os.path.join(SOURCE_DIR, "packaging", "notices_check.py"))
-notices_check = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(notices_check)
+module_file = importlib.util.spec_from_file_location("notices_check", os.path.join(SOURCE_DIR, "packaging", "notices_check.py"))
+notices_check = importlib.util.module_from_spec(module_file)
+module_file.loader.exec_module(notices_check)
 NOTICE_DIR = notices_check.NOTICE_DIR
 
 

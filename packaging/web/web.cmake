@@ -57,8 +57,9 @@ add_custom_command(OUTPUT ${web}/index.html
   VERBATIM)
 
 set(PROCESORI_WEB_ZIP ${web}/procesori-${PROJECT_VERSION}-web.zip)
-set(web_notices xterm wasi-libc libcxx fast_float)
-list(TRANSFORM web_notices REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt"
+# xterm.js, with the modules of VS Code it holds, and what the module links.
+set(PROCESORI_NOTICES xterm vscode wasi-libc libcxx fast_float)
+list(TRANSFORM PROCESORI_NOTICES REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt"
   OUTPUT_VARIABLE notice_files)
 find_program(PROCESORI_GIT git)
 add_custom_command(OUTPUT ${PROCESORI_WEB_ZIP}

@@ -27,9 +27,9 @@ with the first byte where the output differs; exit status 0 when all pass,
 1 when one fails, 2 when the command line is wrong.
 
 The program runs in a session of its own (process group), which is killed
-whole when it is stopped, and it gets SIGKILL when this runner ends,
-however it ends (a parent-death signal, which lasts through exec): nothing
-it started is left running when the runner is stopped.
+whole once it has ended or been stopped, and it gets SIGKILL when this
+runner ends, however it ends (a parent-death signal, which lasts through
+exec): nothing it started is left running.
 """
 import argparse
 import ctypes
@@ -117,15 +117,19 @@ def run(command, input_path, options):
             tempfile.TemporaryFile(dir=options.scratch) as stderr:
         process = subprocess.Popen(command, stdin=stdin, stdout=stdout, stderr=stderr, start_new_session=True,
                                    preexec_fn=started_with_limits(options.bound, os.getpid()))
+        status = None
         try:
             status = process.wait(timeout=options.seconds)
         except subprocess.TimeoutExpired:
-            status = None
+            pass
         finally:
-            # Stopped at its time, or the runner by Ctrl-C: its whole group goes.
-            if process.returncode is None:
+            # Stopped at its time, the runner by Ctrl-C, or ended: its whole
+            # group goes, with whatever it left running.
+            try:
                 os.killpg(process.pid, signal.SIGKILL)
-                process.wait()
+            except ProcessLookupError:
+                pass
+            process.wait()
         outputs = []
         for stream in (stdout, stderr):
             stream.seek(0)

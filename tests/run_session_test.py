@@ -54,6 +54,8 @@ CASES = {
     "signal_fails": ("plain", [], "printf 'one\\ntwo\\n'; kill -TERM $$", False, "ended by signal 15"),
     "hang_stops_in_time_leaving_nothing": ("plain", [], "sleep 300 & echo $$ $! >\"$PIDS\"; wait", False,
                                            f"did not end within its {HANG_SECONDS} s"),
+    "nothing_left_behind": ("plain", [], "sleep 300 </dev/null >/dev/null 2>&1 & echo $! >\"$PIDS\"; printf 'one\\ntwo\\n'",
+                            True, "1 session byte for byte"),
     "output_past_its_bound": ("plain", ["--bound", "65536"], "exec yes", False,
                               "reached its bound of 65536 bytes"),
     "error_output_past_its_bound": ("plain", ["--bound", "65536"], "printf 'one\\ntwo\\n'; yes >&2", False,

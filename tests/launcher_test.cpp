@@ -155,8 +155,14 @@ std::vector<std::string> theModel(const launch::ScratchFolder&)
 
 std::vector<std::string> theSessionRunner(const launch::ScratchFolder& scratch)
 {
-    std::vector<std::string> command = {test_config::python.path, test_config::sessionRunner, "--seconds", "600",
-                                        "--scratch", scratch.path().string(), "exit_at_once", "--"};
+    std::vector<std::string> command = {test_config::python.path,
+                                        test_config::sessionRunner,
+                                        "--seconds",
+                                        "600",
+                                        "--scratch",
+                                        scratch.path().string(),
+                                        "exit_at_once",
+                                        "--"};
     command.insert(command.end(), test_config::emulator.begin(), test_config::emulator.end());
     command.push_back(test_config::loopingProgram);
     return command;

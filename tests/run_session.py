@@ -35,6 +35,7 @@ import argparse
 import ctypes
 import os
 import resource
+import select
 import shlex
 import signal
 import subprocess
@@ -109,6 +110,23 @@ def started_with_limits(bound, runner):
     return limits
 
 
+def wait(process, seconds):
+    """The process's exit status, or None once seconds have passed. Its end
+    wakes the runner (through a pidfd), where Popen.wait() would look for
+    it at intervals of up to 50 ms."""
+    try:
+        pidfd = os.pidfd_open(process.pid)
+    except (AttributeError, OSError):
+        try:
+            return process.wait(timeout=seconds)
+        except subprocess.TimeoutExpired:
+            return None
+    try:
+        return process.wait() if select.select([pidfd], [], [], seconds)[0] else None
+    finally:
+        os.close(pidfd)
+
+
 def run(command, input_path, options):
     """The program's exit status (None when it was stopped at its time),
     its output and its error output, each read up to the bound."""
@@ -119,9 +137,7 @@ def run(command, input_path, options):
                                    preexec_fn=started_with_limits(options.bound, os.getpid()))
         status = None
         try:
-            status = process.wait(timeout=options.seconds)
-        except subprocess.TimeoutExpired:
-            pass
+            status = wait(process, options.seconds)
         finally:
             # Stopped at its time, the runner by Ctrl-C, or ended: its whole
             # group goes, with whatever it left running.

@@ -8,8 +8,8 @@
 //   Ctrl-D (EOF)       sends the line without it; on an empty line, the end of the input
 //   Backspace (ERASE)  erases the last character, a whole UTF-8 character
 //   Ctrl-U (KILL)      erases the line
-//   Ctrl-W (WERASE)    erases the last word: letters, digits and _ (ASCII),
-//                      with the other characters before them
+//   Ctrl-W (WERASE)    erases the last word: letters, digits, _ and the
+//                      characters beyond ASCII, with what precedes them
 //   Ctrl-V (LNEXT)     takes the next key's bytes as they are
 //   Ctrl-R (REPRINT)   shows the line again, on a line of its own
 //   Ctrl-C (INTR)      interrupts the program
@@ -52,8 +52,12 @@ function makeLineDiscipline(terminal) {
     function isControl(character) {
         return character < ' ' || character === '\x7f';
     }
-    function isWordCharacter(character) {
-        return /^[A-Za-z0-9_]$/.test(character);
+    // Linux takes a character's first byte as Latin-1: a letter there
+    // (all but × and ÷ from 0xC0 up) makes any character beyond ASCII
+    // a word's.
+    function isWordCharacter({ character, bytes }) {
+        const first = bytes[0];
+        return /^[A-Za-z0-9_]$/.test(character) || (first >= 0xc0 && first !== 0xd7 && first !== 0xf7);
     }
 
     // Output processing (opost onlcr), and the column it leaves.
@@ -129,9 +133,8 @@ function makeLineDiscipline(terminal) {
     function erase(kind) {
         let seenWord = false;
         while (line.length > 0) {
-            const last = line[line.length - 1].character;
             if (kind === control.werase) {
-                if (isWordCharacter(last)) {
+                if (isWordCharacter(line[line.length - 1])) {
                     seenWord = true;
                 } else if (seenWord) {
                     break;

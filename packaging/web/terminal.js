@@ -17,8 +17,8 @@
 // a string of one character per byte (`read()`, `output()`), the
 // terminal's lines (`screen()`, a wrapped line whole), whether the
 // program waits for a line (`waiting()`), the selected text, the
-// terminal's size and the
-// module's memory.
+// terminal's size, the module's memory, and `drawn(done)`, which calls
+// done once the terminal has taken in everything written so far.
 'use strict';
 (function () {
     const text = {
@@ -69,6 +69,7 @@
         screen: screenText,
         waiting: () => waiting && !page.ended,
         selection: () => term.getSelection(),
+        drawn: (done) => term.write('', done),
         size: () => ({ cols: term.cols, rows: term.rows }),
         memoryBytes: () => (memory ? memory.buffer.byteLength : 0),
     };

@@ -69,8 +69,10 @@ list(TRANSFORM web_notices REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notic
 find_program(PROCESORI_GIT git)
 add_custom_command(OUTPUT ${PROCESORI_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -DGIT=${PROCESORI_GIT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPAGE=${web}/index.html
+    -DREADME=${PROJECT_BINARY_DIR}/shipped/README.md
     "-DNOTICES=${notice_files}" -DWORK=${web}/zip -DOUTPUT=${PROCESORI_WEB_ZIP}
     -P ${web_source}/web_zip.cmake
-  DEPENDS ${web}/index.html ${notice_files} ${web_source}/web_zip.cmake LICENSE README.md
+  DEPENDS ${web}/index.html ${notice_files} ${web_source}/web_zip.cmake LICENSE
+    ${PROJECT_BINARY_DIR}/shipped/README.md
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web}/index.html ${PROCESORI_WEB_ZIP})

@@ -49,6 +49,8 @@ foreach(component xterm.js "xterm.js fit addon" wasi-libc libc++ fast_float)
     fail("the zip's NOTICES has no notice of ${component}")
   endif()
 endforeach()
+# The README's links, as the packages ship it, lead nowhere outside it.
+run(${PYTHON} ${LINKS} --shipped ${SCRATCH}/unpacked/${folder}/README.md)
 set(page ${SCRATCH}/unpacked/${folder}/index.html)
 file(STRINGS ${page} head REGEX "<html lang=|Content-Security-Policy")
 if(NOT head MATCHES "<html lang=\"sr-Latn\">" OR NOT head MATCHES "default-src 'none'")

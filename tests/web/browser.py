@@ -3,12 +3,21 @@
 chromedriver, and the page as its tests see it.
 
 Chromium and chromedriver run with a parent-death signal (setpriv), so they
-end with the test, however that ends. chromedriver's verbose log and the
-output of chromedriver and of the browser are kept in the test's scratch
-folder; when the browser cannot start, their ends are printed."""
+end with the test, however that ends. chromedriver's verbose log, with the
+browser's own output, is kept in the test's scratch folder; when the
+browser cannot start, its end and the browser's errors are printed.
+
+Chromium's temporary folder is a short one of its own (short_folder()):
+the browser makes its profile's lock socket there, and stops at once
+("Socket path too long") where the socket's path exceeds the 107 bytes
+that a Unix socket's address holds, as under a scratch folder deep in a
+clone; chromedriver then reports only that the Chrome instance exited."""
+import contextlib
 import os
 import pathlib
+import shutil
 import sys
+import tempfile
 import time
 
 
@@ -46,17 +55,27 @@ def tail(path, size=3000):
     return data[-size:].decode(errors="replace")
 
 
-def start_chromium(chromium, chromedriver, setpriv, scratch, width, height):
-    """A WebDriver of a fresh headless Chromium, of its own profile, home and
-    temporary folder in scratch."""
+@contextlib.contextmanager
+def short_folder(prefix):
+    """A folder of a short path in the machine's temporary folder, for Unix
+    sockets, removed at the end; a scratch folder's path can be too long
+    for a socket's address (108 bytes, with its NUL)."""
+    folder = tempfile.mkdtemp(prefix=prefix, dir="/tmp")
+    try:
+        yield pathlib.Path(folder)
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
+
+
+def start_chromium(chromium, chromedriver, setpriv, scratch, temporary, width, height):
+    """A WebDriver of a fresh headless Chromium, of its own profile and home
+    in scratch, and the temporary folder temporary, a short_folder()."""
     from selenium import webdriver
     from selenium.common.exceptions import WebDriverException
     from selenium.webdriver.chrome.service import Service
     scratch = pathlib.Path(scratch)
     home = scratch / "home"
-    temporary = scratch / "tmp"
-    for folder in (home, temporary):
-        folder.mkdir(exist_ok=True)
+    home.mkdir(exist_ok=True)
     options = webdriver.ChromeOptions()
     options.binary_location = dying_with_this_process(setpriv, chromium, scratch, "chromium")
     flags = ["--headless", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking",
@@ -69,20 +88,25 @@ def start_chromium(chromium, chromedriver, setpriv, scratch, width, height):
     for flag in flags:
         options.add_argument(flag)
     options.set_capability("goog:loggingPrefs", {"browser": "ALL"})
-    driver_log = scratch / "chromedriver.log"
-    output_log = scratch / "chromium-output.log"
+    log = scratch / "chromedriver.log"
     environment = dict(os.environ, HOME=str(home), TMPDIR=str(temporary), XDG_CONFIG_HOME=str(home / ".config"),
                        XDG_CACHE_HOME=str(home / ".cache"))
+    # Selenium gives chromedriver the log's path and the browser inherits
+    # chromedriver's output: one file holds both.
     service = Service(dying_with_this_process(setpriv, chromedriver, scratch, "chromedriver"),
-                      service_args=["--verbose", "--readable-timestamp", f"--log-path={driver_log}"],
-                      log_path=str(output_log), env=environment)
+                      service_args=["--verbose", "--readable-timestamp"], log_path=str(log), env=environment)
     started = time.monotonic()
     try:
         return webdriver.Chrome(service=service, options=options)
     except WebDriverException as error:
+        try:
+            errors = [line for line in log.read_text(errors="replace").splitlines()
+                      if ":FATAL:" in line or ":ERROR:" in line][-20:]
+        except OSError:
+            errors = []
         fail(f"Chromium did not start ({time.monotonic() - started:.1f} s): {error.msg}\n"
-             f"---- the end of chromedriver's log ({driver_log.name}):\n{tail(driver_log)}\n"
-             f"---- the end of chromedriver's and the browser's output ({output_log.name}):\n{tail(output_log)}")
+             f"---- the browser's errors in {log.name}:\n" + "\n".join(errors) +
+             f"\n---- the end of {log.name}, chromedriver's verbose log and the browser's output:\n{tail(log)}")
 
 
 class Page:

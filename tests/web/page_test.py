@@ -40,7 +40,7 @@ import subprocess
 import threading
 import time
 
-from browser import Page, fail, start_chromium, wait_for
+from browser import Page, fail, short_folder, start_chromium, wait_for
 
 
 def untypable(data):
@@ -578,7 +578,12 @@ def chromium(args):
     page_file = pathlib.Path(args.page).resolve()
     url = page_file.as_uri()
     module = Module(args.emulator, args.module, args.seconds)
-    driver = start_chromium(args.chromium, args.chromedriver, args.setpriv, scratch, *DESKTOP)
+    with short_folder("procesori-chromium-") as temporary:
+        check_chromium(args, scratch, page_file, url, module, temporary)
+
+
+def check_chromium(args, scratch, page_file, url, module, temporary):
+    driver = start_chromium(args.chromium, args.chromedriver, args.setpriv, scratch, temporary, *DESKTOP)
     driver.set_page_load_timeout(args.seconds)
     driver.set_script_timeout(args.seconds)
     server = Server(page_file.parent)

@@ -20,7 +20,9 @@ was given, and the native program has read the line that the step ended
 and waits for the next, or has ended.
 
 tmux runs as a server of the test's own, in the foreground and with a
-parent-death signal, on a socket in the scratch folder.
+parent-death signal, its socket and Chromium's temporary folder in a short
+folder of their own (browser.short_folder()), as a Unix socket's path is
+short.
 """
 import argparse
 import os
@@ -30,7 +32,7 @@ import re
 import subprocess
 import time
 
-from browser import Page, fail, start_chromium, wait_for
+from browser import Page, fail, short_folder, start_chromium, wait_for
 from page_test import untypable
 
 # The read system call's number, which /proc/PID/syscall shows while the
@@ -102,10 +104,10 @@ class Native:
     """The native program in a tmux pane, under strace, in a terminal of
     the given size."""
 
-    def __init__(self, args, scratch, columns, rows):
+    def __init__(self, args, scratch, sockets, columns, rows):
         self.args = args
         self.scratch = scratch
-        self.socket = scratch / "tmux.socket"
+        self.socket = sockets / "tmux"
         config = scratch / "tmux.conf"
         config.write_text("set -g status off\nset -g remain-on-exit on\nset -g history-limit 50000\n"
                           "set -g escape-time 0\n")
@@ -317,15 +319,20 @@ def main():
         print(f"skipped: which system call the program waits in is known here for {', '.join(READ_CALL)} alone, "
               f"not {platform.machine()}", flush=True)
         return
+    with short_folder("procesori-terminal-") as sockets:
+        compare_terminals(args, sockets)
+
+
+def compare_terminals(args, sockets):
     scratch = pathlib.Path(args.scratch)
     url = pathlib.Path(args.page).resolve().as_uri()
-    driver = start_chromium(args.chromium, args.chromedriver, args.setpriv, scratch, 900, 760)
+    driver = start_chromium(args.chromium, args.chromedriver, args.setpriv, scratch, sockets, 900, 760)
     native = None
     try:
         page = Page(driver, args.seconds)
         page.open(url)
         size = page.state("size()")
-        native = Native(args, scratch, size["cols"], size["rows"])
+        native = Native(args, scratch, sockets, size["cols"], size["rows"])
         for name, steps in CASES:
             run_case(page, native, url, name, steps)
         print(f"{len(CASES)} cases of keys: read, written and shown alike in the page and under tmux "

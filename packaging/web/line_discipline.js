@@ -24,7 +24,6 @@
 // which the program's output passes, so that the discipline knows the
 // column the cursor is in, as a tab's erasing needs.
 'use strict';
-// eslint-disable-next-line no-unused-vars
 function makeLineDiscipline(terminal) {
     const control = {
         eof: '\x04',

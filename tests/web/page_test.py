@@ -40,7 +40,7 @@ import subprocess
 import threading
 import time
 
-from browser import Page, fail, short_folder, start_chromium, wait_for
+from browser import Page, fail, short_folder, start_chromium, tail, wait_for
 
 
 def untypable(data):
@@ -258,6 +258,9 @@ def check_keys(page, module, url):
     wait_for(lambda: page.state("runs") == 2 and page.state("waiting()"), page.seconds, "the start again by Enter")
     if page.read() != b"" or page.output() != module.output(b""):
         fail(f"the new run read {page.read()!r} and wrote {page.output()!r}")
+    # The new run's menu begins a line below the end message.
+    wait_for(lambda: has_lines(end_message, "", "Izaberite opciju (unesite slovo i pritisnite ENTER)")(page.screen()),
+             page.seconds, f"the new run's menu a line below the end message (the screen: {page.screen()[-12:]!r})")
 
     # Ctrl-C's end is said as an interruption; the button starts again,
     # and gives the terminal the focus.
@@ -659,11 +662,13 @@ def firefox(args):
     page_file = pathlib.Path(args.page).resolve()
     environment = dict(os.environ, HOME=str(scratch), MOZ_HEADLESS="1", TMPDIR=str(scratch))
     started = time.monotonic()
-    result = subprocess.run(
-        [args.setpriv, "--pdeathsig", "KILL", args.firefox, "--headless", "--no-remote", "--profile", str(profile),
-         "--window-size=900,760", "--screenshot", args.screenshot, page_file.as_uri()],
-        env=environment, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=args.seconds, check=False)
-    log = result.stdout[-4000:].decode(errors="replace")
+    output = scratch / "firefox-output.log"
+    with open(output, "wb") as log_file:
+        result = subprocess.run(
+            [args.setpriv, "--pdeathsig", "KILL", args.firefox, "--headless", "--no-remote", "--profile", str(profile),
+             "--window-size=900,760", "--screenshot", args.screenshot, page_file.as_uri()],
+            env=environment, stdout=log_file, stderr=subprocess.STDOUT, timeout=args.seconds, check=False)
+    log = tail(output, 4000)
     if result.returncode != 0 or not pathlib.Path(args.screenshot).exists():
         fail(f"firefox made no screenshot (status {result.returncode}, {time.monotonic() - started:.1f} s); "
              f"the end of its output:\n{log}")

@@ -170,7 +170,9 @@ class Native:
 
     def settle(self, line_ended, reads_before=None):
         """Until the program has read (if the step ended a line) and waits
-        again, or has ended, and the pane has not changed for 0.2 s."""
+        again, or has ended, and the pane has not changed for 0.2 s. The
+        next step's echo then follows all the program wrote, in the
+        terminal's output as on the page."""
         if line_ended and reads_before is not None:
             def has_read(reads):
                 return reads is None or reads > reads_before
@@ -212,7 +214,16 @@ class Native:
                 fail(f"{name}: the native program has not ended within {self.args.seconds} s; its screen:\n"
                      + "\n".join(self.tmux("capture-pane", "-p", "-J", "-t", self.session).rstrip().split("\n")[-15:]))
             time.sleep(0.05)
-        screen = self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", self.session).split("\n")
+        # Once tmux has drawn all the program wrote: the same screen twice,
+        # 0.3 s apart.
+        screen = None
+        while True:
+            again = self.tmux("capture-pane", "-p", "-J", "-S", "-", "-t", self.session)
+            if again == screen:
+                break
+            screen = again
+            time.sleep(0.3)
+        screen = screen.split("\n")
         self.tmux("kill-session", "-t", self.session)
         lines = [line.rstrip() for line in screen if not line.startswith("Pane is dead")]
         read, written = bytearray(), bytearray()

@@ -11,10 +11,11 @@
 # itself, and the module runs straight through. The tests run this module.
 #
 # The web page, web/index.html in the build folder: one file that holds
-# the module, xterm.js and its own script (terminal.js), made by
-# make_page.cjs (run by node, PROCESORI_NODE). xterm.js comes from the npm
-# registry, pinned by package-lock.json beside this file, which `npm ci`
-# installs into the build folder (package npm). The release file
+# the module, xterm.js and its own scripts (line_discipline.js and
+# terminal.js), made by make_page.cjs (run by node, PROCESORI_NODE).
+# xterm.js and its fit addon come from the npm registry, pinned by
+# package-lock.json beside this file, which `npm ci` installs into the
+# build folder (package npm). The release file
 # web/procesori-VERSION-web.zip holds the page, the license and the
 # notices of what the page carries (see web_zip.cmake); `dist` takes it.
 foreach(tool WASM_OPT NODE)
@@ -25,6 +26,9 @@ endforeach()
 execute_process(COMMAND ${PROCESORI_NODE} --version OUTPUT_VARIABLE node_version OUTPUT_STRIP_TRAILING_WHITESPACE)
 message(STATUS "the WASI module runs under ${PROCESORI_NODE}, node ${node_version}")
 target_link_options(procesori PRIVATE -Wl,--strip-all)
+# The buffer the page unwinds the module's stack into, exported.
+target_sources(procesori PRIVATE ${PROJECT_SOURCE_DIR}/packaging/web/unwind_buffer.cpp)
+target_link_options(procesori PRIVATE -Wl,--export=procesori_unwind_buffer -Wl,--export=procesori_unwind_buffer_size)
 add_custom_command(TARGET procesori POST_BUILD
   COMMAND ${PROCESORI_WASM_OPT} $<TARGET_FILE:procesori> -o $<TARGET_FILE:procesori>
     --asyncify --pass-arg=asyncify-imports@wasi_snapshot_preview1.fd_read
@@ -49,23 +53,27 @@ add_custom_command(OUTPUT ${web}/npm/installed
   COMMAND ${CMAKE_COMMAND} -E touch ${web}/npm/installed
   DEPENDS ${web_source}/package.json ${web_source}/package-lock.json
   VERBATIM)
+set(page_scripts ${web_source}/line_discipline.js ${web_source}/terminal.js)
 add_custom_command(OUTPUT ${web}/index.html
-  COMMAND ${PROCESORI_NODE} ${web_source}/make_page.cjs ${web_source}/index.html.in ${xterm}/lib/xterm.js
-    ${xterm}/css/xterm.css ${web_source}/terminal.js $<TARGET_FILE:procesori> ${web}/index.html
+  COMMAND ${PROCESORI_NODE} ${web_source}/make_page.cjs ${web_source}/index.html.in ${PROJECT_VERSION}
+    ${xterm}/css/xterm.css $<TARGET_FILE:procesori> ${web}/index.html
+    ${xterm}/lib/xterm.js ${web}/npm/node_modules/@xterm/addon-fit/lib/addon-fit.js -- ${page_scripts}
   DEPENDS procesori ${web}/npm/installed ${web_source}/make_page.cjs ${web_source}/index.html.in
-    ${web_source}/terminal.js
+    ${page_scripts}
   VERBATIM)
 
 set(PROCESORI_WEB_ZIP ${web}/procesori-${PROJECT_VERSION}-web.zip)
 # xterm.js, with the modules of VS Code it holds, and what the module links.
-set(PROCESORI_NOTICES xterm vscode wasi-libc libcxx fast_float)
+set(PROCESORI_NOTICES xterm xterm-addon-fit vscode wasi-libc libcxx fast_float)
 list(TRANSFORM PROCESORI_NOTICES REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt"
   OUTPUT_VARIABLE notice_files)
 find_program(PROCESORI_GIT git)
 add_custom_command(OUTPUT ${PROCESORI_WEB_ZIP}
   COMMAND ${CMAKE_COMMAND} -DGIT=${PROCESORI_GIT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPAGE=${web}/index.html
+    -DREADME=${PROJECT_BINARY_DIR}/shipped/README.md
     "-DNOTICES=${notice_files}" -DWORK=${web}/zip -DOUTPUT=${PROCESORI_WEB_ZIP}
     -P ${web_source}/web_zip.cmake
   DEPENDS ${web}/index.html ${notice_files} ${web_source}/web_zip.cmake LICENSE
+    ${PROJECT_BINARY_DIR}/shipped/README.md
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web}/index.html ${PROCESORI_WEB_ZIP})

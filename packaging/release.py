@@ -13,7 +13,7 @@ checks of them.
       the `dist` target: the files of the kind that the build BUILD makes
   release.py web-zip --page FILE --out ZIP --work DIR
       the web page's zip, which the WASI build makes beside its page
-  release.py check NAME --files DIR --scratch DIR
+  release.py check NAME --files DIR --scratch DIR [--chroot DIR] [--seconds S]
       one check of the release files in DIR (`release.py check --list`)
 
 Every file is the same bytes from every run on one commit: from any folder,
@@ -124,6 +124,7 @@ def main():
     checked.add_argument("--list", action="store_true")
     checked.add_argument("--files")
     checked.add_argument("--scratch")
+    checked.add_argument("--chroot")
     checked.add_argument("--seconds", type=int, default=10)
     checked.set_defaults(action=check)
     arguments = parser.parse_args()

@@ -111,7 +111,9 @@ def debian_packages(out, work, version, epoch, binary=True, host_arch=None):
     """The source package, whose upstream tarball is the release itself and
     debian/ the commit's, and the .deb built from it as Debian builds it.
     dpkg-buildpackage takes its time from debian/changelog, as sbuild does,
-    so that a rebuild of the released .dsc gives the released .deb."""
+    and builds its debug symbols' package as sbuild does, which leaves its
+    link in the program, so that a rebuild of the released .dsc gives the
+    released .deb; that package is not a release file."""
     orig = work / ("procesori_%s.orig.tar.gz" % version)
     shutil.copyfile(out / ("procesori-%s.tar.gz" % version), orig)
     orig.chmod(0o644)
@@ -127,7 +129,7 @@ def debian_packages(out, work, version, epoch, binary=True, host_arch=None):
     run(["dpkg-source", "--extract", dscs[0], "unpacked"], cwd=work, env=environment(SOURCE_DATE_EPOCH=epoch))
     host = ["--host-arch", host_arch] if host_arch else []
     run(["dpkg-buildpackage", "--build=binary", "--no-sign", "--build-profiles=nocheck", *host], cwd=work / "unpacked",
-        env=environment(SOURCE_DATE_EPOCH=None, DEB_BUILD_OPTIONS="nocheck noddebs parallel=%d" % cores()))
+        env=environment(SOURCE_DATE_EPOCH=None, DEB_BUILD_OPTIONS="nocheck parallel=%d" % cores()))
     debs = sorted(work.glob("procesori_*.deb"))
     if not debs:
         raise Failure("dpkg-buildpackage made no .deb")
@@ -167,10 +169,10 @@ exit "$status"
 """
 
 
-def rpmbuild(tarball, work, output, binary=False, extra=(), env=None, log=None):
+def rpmbuild(tarball, work, output, binary=False, extra=(), env=None, log=None, loads=()):
     """rpmbuild on the source release TARBALL, what it made copied into
     OUTPUT: the source RPM (`-ts`), or the binary RPMs (`-ta`, EXTRA after
-    it). A source RPM records its spec with every path expanded, so
+    it, and each macros file of LOADS loaded). A source RPM records its spec with every path expanded, so
     rpmbuild works in one fixed folder, /tmp/procesori-rpmbuild, as the
     build services do, in a private mount namespace of its own with a fresh
     tmpfs at /tmp, which no other process sees and which goes with the
@@ -183,6 +185,10 @@ def rpmbuild(tarball, work, output, binary=False, extra=(), env=None, log=None):
     (work / "in").mkdir()
     (work / "made").mkdir()
     copy(tarball, work / "in" / Path(tarball).name)
+    extra = list(extra)
+    for macros in loads:
+        copy(macros, work / "in" / Path(macros).name)
+        extra += ["--load", "in/" + Path(macros).name]
     # Root needs a mount namespace alone; anyone else a user namespace too.
     namespace = ["unshare", "--mount"] if os.getuid() == 0 else ["unshare", "--user", "--map-root-user", "--mount"]
     mode, made = (["-ta", *extra], "RPMS") if binary else (["-ts", *extra], "SRPMS")

@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The functions that the release targets (dist.cmake, the scripts that run
-# the packagers) and the tests of the release files share. Included by a
-# `cmake -P` script; none of them needs more than the variables it is given.
+# The functions that the build (the manual pages' date) and the test
+# scripts share. None of them needs more than the variables it is given.
 
 # fail(TEXT): removes the folders listed in `remove_on_failure` (a script's
 # work or scratch folders) and stops the script with TEXT.
@@ -34,25 +33,6 @@ function(commit_time variable source_dir git)
     fail("no time for the release's files: SOURCE_DATE_EPOCH is \"${epoch}\"")
   endif()
   set(${variable} ${epoch} PARENT_SCOPE)
-endfunction()
-
-# set_source_date_epoch(SOURCE_DIR GIT): puts commit_time() into the
-# environment as SOURCE_DATE_EPOCH, which every packager here reads.
-function(set_source_date_epoch source_dir git)
-  commit_time(epoch ${source_dir} ${git})
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endfunction()
-
-# under_umask(VARIABLE MASK COMMAND...): COMMAND, run under MASK. The
-# packagers give the files and folders they make themselves the modes the
-# umask leaves, and those modes are in the packages' bytes. The shell is
-# sh, or SH where the caller has found one.
-function(under_umask variable mask)
-  set(shell sh)
-  if(SH)
-    set(shell ${SH})
-  endif()
-  set(${variable} ${shell} -c "umask ${mask} && exec \"$@\"" sh ${ARGN} PARENT_SCOPE)
 endfunction()
 
 # skip_unless_git_checkout(SOURCE_DIR WHAT): at a test script's top level,

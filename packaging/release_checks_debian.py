@@ -101,13 +101,36 @@ def check_deb(context):
             done = subprocess.run([diffoscope, "--text", "-", "--no-progress", released, debs[0]], capture_output=True,
                                   text=True, errors="replace")
             report = tail(done.stdout + done.stderr)
-        raise Failure("sbuild of the released .dsc gives another .deb than the released one:\n" + report)
+        raise Failure("sbuild of the released .dsc gives another .deb than the released one%s:\n%s"
+                      % (version_differences(built), report))
     say("sbuild of the released .dsc gives the released .deb byte for byte")
     said = run([lintian, "--pedantic", "--fail-on", "error,warning", "--display-level", ">=pedantic", changes[0]])
     say("lintian --pedantic on the .changes:\n" + said)
     said = run(["/usr/bin/python3", INSTALLED_TREE, context.scratch / "root", "--deb", debs[0], "--input",
                 "%s.in" % SESSION, "--expected", "%s.out" % SESSION, "--seconds", context.seconds])
     say(said)
+
+
+def version_differences(built):
+    """Where the clean chroot built with other versions of the packages than
+    this machine has: the released .deb was built here, so a machine behind
+    (or ahead of) Debian's archive makes another one."""
+    buildinfo = sorted(built.glob("procesori_*.buildinfo"))
+    if not buildinfo:
+        return ""
+    field = re.search(r"^Installed-Build-Depends:\n((?: .*\n)+)", buildinfo[0].read_text(), re.M)
+    chroot = dict(re.findall(r"^ ([^ (]+) \(= ([^)]+)\)", field.group(1), re.M)) if field else {}
+    differing = []
+    for package, version in sorted(chroot.items()):
+        here = subprocess.run(["dpkg-query", "-W", "-f=${Version}", package.split(":")[0]], capture_output=True,
+                              text=True).stdout
+        if here and here != version:
+            differing.append("%s %s here, %s in the chroot" % (package, here, version))
+    if not differing:
+        return ""
+    shown = "; ".join(differing[:12]) + ("; and %d more" % (len(differing) - 12) if len(differing) > 12 else "")
+    return (" (this machine, which built the released one, has other versions than Debian's archive gives the "
+            "clean chroot: %s; bring it up to date and make the release again)" % shown)
 
 
 def check_autopkgtest(context):

@@ -83,19 +83,23 @@ def pkgbuild(version, summary, tarball):
 def source_tarball(out, work, version, spec):
     """procesori-VERSION.tar.gz: `git archive` of the commit under one top
     folder, with the RPM spec at its top, so that `rpmbuild -ta` builds from
-    it, and without debian/, which the Debian source package brings on its
-    own; every member carries the commit's time and the modes 0644 and 0755.
-    The whole commit, debian/ among it, is unpacked into WORK from the same
-    archive: the folder dpkg-source makes the source package from."""
+    it, and without debian/ (.gitattributes), which the Debian source
+    package brings on its own; every member carries the commit's time and
+    the modes 0644 and 0755, and git's header keeps the commit's id
+    (`git get-tar-commit-id`). The whole commit, debian/ among it, is
+    unpacked into WORK: the folder dpkg-source makes the source package
+    from, which gives its files the commit's time."""
     top = "procesori-%s" % version
     tar = work / (top + ".tar")
-    run(["git", "-C", SOURCE_DIR, "-c", "tar.umask=0022", "archive", "--format=tar", "--prefix=%s/" % top,
-         "--add-file=%s" % spec, "-o", tar, "HEAD"])
-    with tarfile.open(tar) as archive:
-        archive.extractall(work)
-    # GNU tar takes debian/ out and leaves every other member's bytes as git
-    # wrote them; gzip writes no name or time of its own.
-    run(["tar", "--delete", "-f", tar, top + "/debian"])
+    archive_options = ["git", "-C", SOURCE_DIR, "-c", "tar.umask=0022", "archive", "--format=tar"]
+    run([*archive_options, "--prefix=%s/" % top, "--add-file=%s" % spec, "-o", tar, "HEAD"])
+    debian = work / "debian.tar"
+    run([*archive_options, "--prefix=%s/debian/" % top, "-o", debian, "HEAD:debian"])
+    for each in (tar, debian):
+        with tarfile.open(each) as archive:
+            archive.extractall(work)
+    debian.unlink()
+    # gzip writes no name or time of its own.
     tarball = out / (top + ".tar.gz")
     with open(tarball, "wb") as output:
         done = subprocess.run(["gzip", "-9", "-n", "-c", str(tar)], stdout=output)

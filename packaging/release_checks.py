@@ -89,9 +89,10 @@ def check_files(context):
 
 def check_reproducible(context):
     """A second release of the commit, made in a clone elsewhere, under
-    another umask, time zone and locale, with SOURCE_DATE_EPOCH set to the
-    commit's time and the clock 400 days on (faketime's), gives every
-    release file byte for byte; where one differs, diffoscope shows how."""
+    another umask (077), time zone and locale, with SOURCE_DATE_EPOCH set to
+    the commit's time and the clock 400 days on (faketime's), gives every
+    release file byte for byte, each 0644 still; where one differs,
+    diffoscope shows how."""
     faketime = tool("faketime", "faketime")
     diffoscope = tool("diffoscope", "diffoscope-minimal")
     first = sorted(os.listdir(context.files))
@@ -107,6 +108,10 @@ def check_reproducible(context):
     made = sorted(os.listdir(second))
     if made != first:
         raise Failure("the releases made different files:\n  %s\n  %s" % (first, made))
+    for name in made:
+        mode = (second / name).stat().st_mode & 0o7777
+        if mode != 0o644:
+            raise Failure("%s of the release made under the umask 077 has the mode %o, not 644" % (name, mode))
     report = ""
     for name in first:
         say("%s  %s" % (sha256(context.files / name), name))

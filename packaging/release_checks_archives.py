@@ -9,6 +9,7 @@ import os
 import platform
 import re
 import shutil
+import struct
 import subprocess
 import tarfile
 import zipfile
@@ -54,7 +55,8 @@ def check_notices(each, text):
 
 def zip_members(each, context, path):
     """The zip's members, which must be its kind's in its one folder, in
-    their order, each with the commit's time and its mode; unpacked."""
+    their order, each with the commit's time, its mode and root as its
+    owner; unpacked."""
     stem = each.stem.format(version=context.version)
     when = datetime.datetime.fromtimestamp(commit_time(), datetime.timezone.utc)
     with zipfile.ZipFile(path) as archive:
@@ -70,8 +72,28 @@ def zip_members(each, context, path):
                                                          when.second - when.second % 2):
                 raise Failure("%s in %s has the mode %o and time %s, not %o and the commit's, %s"
                               % (info.filename, path.name, mode, info.date_time, wanted_mode, when))
+            if zip_owner(info.extra) != (0, 0):
+                raise Failure("%s in %s is owned by %s, not by root" % (info.filename, path.name,
+                                                                      zip_owner(info.extra)))
         archive.extractall(context.scratch / "unpacked")
     return context.scratch / "unpacked" / stem
+
+
+def zip_owner(extra):
+    """The owner's user and group ids that a member's Info-ZIP Unix field
+    (0x7875) records, or None."""
+    at = 0
+    while at + 4 <= len(extra):
+        tag, size = struct.unpack("<HH", extra[at:at + 4])
+        field = extra[at + 4:at + 4 + size]
+        if tag == 0x7875 and len(field) >= 3:
+            uid_size = field[1]
+            uid = int.from_bytes(field[2:2 + uid_size], "little")
+            gid_size = field[2 + uid_size]
+            gid = int.from_bytes(field[3 + uid_size:3 + uid_size + gid_size], "little")
+            return uid, gid
+        at += 4 + size
+    return None
 
 
 def check_windows_zip(context):

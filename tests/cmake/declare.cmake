@@ -67,14 +67,16 @@ function(declare_test name)
   set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "skipped: ")
 endfunction()
 
-# declare_fixture(NAME SECONDS seconds SETUP step script CLEANUP step script)
+# declare_fixture(NAME SECONDS seconds [NEEDS VARIABLE...]
+#                 SETUP step word... CLEANUP step word...)
 # The fixture NAME: its two tests NAME.STEP, each of which runs its
-# script, a file of tests/, as declare_test() runs one.
+# command, as declare_test() runs one with COMMAND and NEEDS.
 function(declare_fixture name)
-  cmake_parse_arguments(PARSE_ARGV 1 fixture "" "SECONDS" "SETUP;CLEANUP")
+  cmake_parse_arguments(PARSE_ARGV 1 fixture "" "SECONDS" "NEEDS;SETUP;CLEANUP")
   foreach(role SETUP CLEANUP)
-    list(POP_FRONT fixture_${role} step script)
-    declare_test(${name}.${step} SCRIPT ${script} SECONDS ${fixture_SECONDS} FIXTURE)
+    list(POP_FRONT fixture_${role} step)
+    declare_test(${name}.${step} SECONDS ${fixture_SECONDS} FIXTURE NEEDS ${fixture_NEEDS}
+      COMMAND ${fixture_${role}})
     set_tests_properties(${name}.${step} PROPERTIES FIXTURES_${role} ${name})
   endforeach()
   set(fixtures ${fixtures} ${name} PARENT_SCOPE)

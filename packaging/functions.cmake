@@ -34,34 +34,3 @@ function(commit_time variable source_dir git)
   endif()
   set(${variable} ${epoch} PARENT_SCOPE)
 endfunction()
-
-# skip_unless_git_checkout(SOURCE_DIR WHAT): at a test script's top level,
-# ends the script as a skipped test unless SOURCE_DIR is a git checkout,
-# from whose commit WHAT ("the source release", "the builds") is made.
-macro(skip_unless_git_checkout source_dir what)
-  if(NOT EXISTS ${source_dir}/.git)
-    skipped("${what} is made from the commit checked out, and ${source_dir} is not a git checkout")
-    return()
-  endif()
-endmacro()
-
-# render_man_page(PAGE RESULT): renders the man page PAGE (gzip-compressed
-# when its name ends in .gz, with GZIP) as man would, in a UTF-8 locale,
-# its UTF-8 text read as such, with every groff warning (GROFF) turned on.
-# RESULT gets the text; any warning or error fails. In a test script,
-# each command dies with the script (`dies_with_the_script`).
-function(render_man_page page result)
-  set(render ${dies_with_the_script} ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${GROFF} -k -man -ww -Tutf8)
-  if(page MATCHES "\\.gz$")
-    execute_process(COMMAND ${dies_with_the_script} ${GZIP} -dc ${page} COMMAND ${render}
-      RESULTS_VARIABLE statuses OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-  else()
-    execute_process(COMMAND ${render} ${page}
-      RESULTS_VARIABLE statuses OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-  endif()
-  string(REGEX REPLACE "[;0]" "" failed "${statuses}")
-  if(NOT failed STREQUAL "" OR NOT warnings STREQUAL "")
-    fail("${page} does not render cleanly (${statuses}):\n${warnings}")
-  endif()
-  set(${result} "${text}" PARENT_SCOPE)
-endfunction()

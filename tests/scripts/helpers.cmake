@@ -12,9 +12,6 @@
 # includes:
 #
 #   fail(TEXT)                       removes SCRATCH and fails the test
-#   skip_unless_git_checkout(SOURCE_DIR WHAT)
-#                                    ends the script as skipped outside a git checkout
-#   render_man_page(PAGE RESULT)     renders a manual page, which must render without a warning
 #   commit_time(VARIABLE SOURCE_DIR GIT)
 #                                    the time a release's files carry
 #

@@ -106,8 +106,8 @@ def check_deb(context):
     say("sbuild of the released .dsc gives the released .deb byte for byte")
     said = run([lintian, "--pedantic", "--fail-on", "error,warning", "--display-level", ">=pedantic", changes[0]])
     say("lintian --pedantic on the .changes:\n" + said)
-    said = run(["/usr/bin/python3", INSTALLED_TREE, context.scratch / "root", "--deb", debs[0], "--input",
-                "%s.in" % SESSION, "--expected", "%s.out" % SESSION, "--seconds", context.seconds])
+    said = run(["/usr/bin/python3", INSTALLED_TREE, context.scratch / "root", "--deb", debs[0], "--session",
+                SESSION, "--seconds", context.seconds])
     say(said)
 
 

@@ -139,38 +139,13 @@ def say(text):
     sys.stdout.flush()
 
 
-def session(program, scratch, wrapper=(), seconds=10, crlf=False, who="the program", limit=1 << 20,
-            session_name=SOURCE_DIR / "tests" / "sessions" / "example_one_line"):
-    """Runs PROGRAM (behind WRAPPER) on the session's input; it must exit
-    with status 0 having written the session's output byte for byte (with
-    CRLF, every line ending in CR LF). Its output may grow to LIMIT bytes,
-    and it may run for SECONDS; it runs in a process group of its own, which
-    goes with it."""
-    import resource
-    import signal
 
-    def bounded():
-        resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
-
-    output = Path(scratch) / "session_output"
-    with open("%s.in" % session_name, "rb") as given, open(output, "wb") as written:
-        process = subprocess.Popen([str(word) for word in (*wrapper, program)], stdin=given, stdout=written,
-                                   stderr=subprocess.DEVNULL, preexec_fn=bounded, start_new_session=True)
-        try:
-            status = process.wait(timeout=seconds)
-        except subprocess.TimeoutExpired:
-            os.killpg(process.pid, signal.SIGKILL)
-            process.wait()
-            raise Failure("%s ran its session %s.in past its %d s" % (who, session_name, seconds))
-    actual = output.read_bytes()
-    expected = Path("%s.out" % session_name).read_bytes()
-    if crlf:
-        expected = expected.replace(b"\n", b"\r\n")
-    if len(actual) >= limit:
-        raise Failure("%s's output reached its bound of %d bytes" % (who, limit))
-    if status != 0 or actual != expected:
-        at = next((i for i, (a, b) in enumerate(zip(actual, expected)) if a != b), min(len(actual), len(expected)))
-        raise Failure("%s failed its session %s.in: exit status %d; its output differs from %s.out at byte %d:\n"
-                      "%r\nexpected:\n%r" % (who, session_name, status, session_name, at, actual[at:at + 120],
-                                             expected[at:at + 120]))
-    output.unlink()
+def session(program, scratch, **options):
+    """The example session of PROGRAM, as tests/install/session.py runs it
+    (wrapper, seconds, crlf, who): it must write the expected output."""
+    sys.path.insert(0, str(SOURCE_DIR / "tests" / "install"))
+    from session import SessionFailed, run_session
+    try:
+        run_session(program, scratch, **options)
+    except SessionFailed as failed:
+        raise Failure(str(failed))

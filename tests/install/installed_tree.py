@@ -5,13 +5,13 @@ folder ROOT with `cmake --install`, or, with --deb, that Debian package
 unpacked there. The files installed must be exactly the program and its
 manual pages, which are upstream's own, and, in the Debian package, the
 documents its recipe adds: the copyright file, Debian's changelog and
-lintian's overrides. The installed program must run the session INPUT to
-EXPECTED (behind the WRAPPER that runs this build's programs, if any), and
+lintian's overrides. The installed program must run the SESSION (its .in
+to its .out, behind the WRAPPER that runs this build's programs, if any), and
 `man` must find, from the installed tree alone, the Cyrillic Serbian page
 for -L sr, the Latin one for -L sr@latin and the English one for -L en.
 
 Usage: installed_tree.py ROOT (--build BUILD | --deb PACKAGE) --program NAME
-           --input IN --expected OUT --seconds S [--wrapper WORD]...
+           --session NAME --seconds S [--wrapper=WORD]...
 """
 import argparse
 import os
@@ -19,6 +19,8 @@ import shutil
 import subprocess
 import sys
 from pathlib import Path
+
+from session import SessionFailed, run_session
 
 # man falls back to the English page when it finds none for the language
 # asked for, so each page is told apart by its own headings and title: the
@@ -45,33 +47,27 @@ def run(command, **options):
     return done.stdout
 
 
-def session(program, wrapper, input_file, expected_file, seconds):
-    """The program's output on INPUT, which must be EXPECTED byte for byte."""
-    with open(input_file, "rb") as given:
-        try:
-            done = subprocess.run([*wrapper, program], stdin=given, capture_output=True, timeout=seconds)
-        except subprocess.TimeoutExpired:
-            sys.exit("%s ran its session %s past its %d s" % (program, input_file, seconds))
-    expected = Path(expected_file).read_bytes()
-    if done.returncode != 0 or done.stdout != expected:
-        at = next((i for i, (a, b) in enumerate(zip(done.stdout, expected)) if a != b),
-                  min(len(done.stdout), len(expected)))
-        sys.exit("%s failed its session %s: exit status %d; output differs from %s at byte %d:\n%r\nexpected:\n%r"
-                 % (program, input_file, done.returncode, expected_file, at, done.stdout[at:at + 200],
-                    expected[at:at + 200]))
-
-
 def main():
+    arguments = parse()
+    try:
+        check(arguments)
+    finally:
+        shutil.rmtree(arguments.root, ignore_errors=True)
+
+
+def parse():
     parser = argparse.ArgumentParser()
     parser.add_argument("root")
     parser.add_argument("--build")
     parser.add_argument("--deb")
     parser.add_argument("--program", default="procesori")
-    parser.add_argument("--input", required=True)
-    parser.add_argument("--expected", required=True)
+    parser.add_argument("--session", required=True)
     parser.add_argument("--seconds", type=int, default=10)
     parser.add_argument("--wrapper", action="append", default=[])
-    arguments = parser.parse_args()
+    return parser.parse_args()
+
+
+def check(arguments):
     if not shutil.which("man"):
         print("skipped: man is not installed (Debian package man-db)")
         return
@@ -92,8 +88,14 @@ def main():
     installed = {str(path.relative_to(prefix)) for path in prefix.rglob("*") if not path.is_dir()}
     if installed != expected:
         sys.exit("installed\n  %s\ninstead of\n  %s" % ("\n  ".join(sorted(installed)), "\n  ".join(sorted(expected))))
-    session(str(prefix / "bin" / arguments.program), arguments.wrapper, arguments.input, arguments.expected,
-            arguments.seconds)
+    scratch = root.with_name(root.name + "-session")
+    try:
+        run_session(prefix / "bin" / arguments.program, scratch, arguments.wrapper, arguments.seconds,
+                    who="the installed program", session=arguments.session)
+    except SessionFailed as failed:
+        sys.exit(str(failed))
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
     # MANPATH alone names where man searches: the installed tree, never the
     # system's manuals (man's -M would too, but then looks in no language's
     # folder).
@@ -109,7 +111,6 @@ def main():
         for text in lacks:
             if text in done.stdout:
                 sys.exit('man -L %s procesori shows "%s", another language\'s page:\n%s' % (language, text, done.stdout))
-    shutil.rmtree(root)
     print("installed exactly %s; the program runs its session; man -L sr, -L sr@latin and -L en each find their own page"
           % ", ".join(sorted(expected)))
 

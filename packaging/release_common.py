@@ -62,15 +62,14 @@ def environment(**changes):
     return env
 
 
-def run(command, cwd=None, env=None, timeout=None, quiet=False):
-    """Runs COMMAND, which must succeed; returns its output and errors together."""
+def run(command, cwd=None, env=None, timeout=None):
+    """Runs COMMAND, which must succeed; returns its output and errors
+    together, which a failure shows."""
     done = subprocess.run([str(word) for word in command], cwd=cwd, env=env or environment(),
                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace",
                           timeout=timeout)
     if done.returncode != 0:
         raise Failure("%s failed (%d):\n%s" % (" ".join(map(str, command)), done.returncode, tail(done.stdout)))
-    if not quiet and done.stdout and os.environ.get("PROCESORI_RELEASE_VERBOSE"):
-        print(done.stdout, end="")
     return done.stdout
 
 

@@ -150,7 +150,7 @@ def as_builder():
 def srcinfo(out, work):
     arch = fresh(work / "arch")
     shutil.copyfile(out / "PKGBUILD", arch / "PKGBUILD")
-    printed = run([*as_builder(), "makepkg", "--printsrcinfo"], cwd=arch, env=environment(), quiet=True)
+    printed = run([*as_builder(), "makepkg", "--printsrcinfo"], cwd=arch, env=environment())
     if not printed:
         raise Failure("makepkg --printsrcinfo printed nothing")
     write(out / ".SRCINFO", printed)
@@ -200,7 +200,7 @@ def rpmbuild(tarball, work, output, binary=False, extra=(), env=None, log=None, 
     said = run([*namespace, "sh", "-c", RPMBUILD_SCRIPT, "sh", fixed, made, Path(tarball).name, "rpmbuild", *mode,
                 "--define", "_topdir " + fixed, "--define", "_tmppath %s/tmp" % fixed,
                 "--define", "_buildhost reproducible", "--define", "use_source_date_epoch_as_buildtime 1",
-                "--define", "clamp_mtime_to_source_date_epoch 1"], cwd=work, env=env, quiet=True)
+                "--define", "clamp_mtime_to_source_date_epoch 1"], cwd=work, env=env)
     if log:
         write(log, said)
     packages = sorted((work / "made").glob("*.rpm"))

@@ -7,16 +7,26 @@
 # PROCESORI_MANUAL_PAGES lists each configured page with the folder it is
 # installed to, under the manual's root (man1, sr/man1, sr@latin/man1).
 #
-# The release's date is its commit's: SOURCE_DATE_EPOCH where the
-# packager sets it (dpkg-buildpackage from its changelog), or else the
-# time of the commit checked out, or in a source release the time that
-# `git archive` gave its files (see packaging/functions.cmake). So the
-# upstream build reads no distribution's files for it, and every build of
-# one commit writes the same pages.
-include(${PROJECT_SOURCE_DIR}/packaging/functions.cmake)
-find_program(PROCESORI_GIT git)
-commit_time(release_time ${PROJECT_SOURCE_DIR} "${PROCESORI_GIT}")
-# string(TIMESTAMP) writes SOURCE_DATE_EPOCH's time where it is set.
+# The release's date is its commit's, the same in every build of it,
+# whatever SOURCE_DATE_EPOCH a packager's build sets (makepkg sets the
+# build's own time): in a source release, the time that `git archive`
+# wrote into packaging/release_time.txt (export-subst, see .gitattributes);
+# in a git checkout, the time of the commit checked out.
+file(STRINGS ${PROJECT_SOURCE_DIR}/packaging/release_time.txt release_time LIMIT_COUNT 1)
+if(NOT release_time MATCHES "^[0-9]+$")
+  set(release_time "")
+  find_program(PROCESORI_GIT git)
+  if(PROCESORI_GIT AND EXISTS ${PROJECT_SOURCE_DIR}/.git)
+    execute_process(COMMAND ${PROCESORI_GIT} -C ${PROJECT_SOURCE_DIR} log -1 --format=%ct
+      OUTPUT_VARIABLE release_time OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+  endif()
+endif()
+if(NOT release_time MATCHES "^[0-9]+$")
+  message(FATAL_ERROR "the manual pages carry the release's date, and there is none here: "
+    "packaging/release_time.txt is not filled in, as `git archive` fills it in a source release, "
+    "and ${PROJECT_SOURCE_DIR} is not a git checkout that git can read")
+endif()
+# string(TIMESTAMP) formats SOURCE_DATE_EPOCH's time where it is set.
 set(packager_epoch "$ENV{SOURCE_DATE_EPOCH}")
 set(ENV{SOURCE_DATE_EPOCH} ${release_time})
 string(TIMESTAMP PROCESORI_YEAR "%Y" UTC)

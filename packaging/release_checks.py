@@ -139,6 +139,8 @@ CHECKS = {
     "install.web_zip": release_checks_archives.check_web_zip,
     **{"install.static_archive." + kind.name: release_checks_archives.static_archive_check(kind)
        for kind in KINDS if kind.archive == "tar.gz"},
+    **{"install.notices." + kind.name: release_checks_archives.notices_check(kind)
+       for kind in KINDS if kind.program},
 }
 
 

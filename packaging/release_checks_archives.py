@@ -206,3 +206,49 @@ def check_static_archive(each, context):
             who="the program from %s" % path.name)
     say("%s: its members, modes, owner and time, its configured pages, its notices, and a static program that runs "
         "its session" % path.name)
+
+
+NOTICES_CHECK = SOURCE_DIR / "tests" / "checks" / "notices_check_test.py"
+# The components that each kind's maps must show, so that a map of another
+# program, or one that stops showing them, fails.
+EXPECTED_COMPONENTS = {
+    "windows": ("mingw-w64-runtime", "gdtoa", "ryu", "winpthreads"),
+    "web": ("vscode", "xterm.js", "wasi-libc", "libc++"),
+    "linux-x86_64": ("glibc", "ryu"),
+    "linux-arm64": ("glibc", "ryu"),
+}
+
+
+def notices_check(each):
+    def check(context):
+        check_notices_against_link(each, context)
+    check.__doc__ = "The notices of %s against its program's link." % each.name
+    return check
+
+
+def check_notices_against_link(each, context):
+    """The NOTICES of the kind's release file covers every component whose
+    objects the link of its program took in, as the linker's map of the
+    release's build of the program shows them (and, for the web page,
+    xterm.js's source map), and the NOTICES made of the kind's notices
+    without any one of them fails, naming it (tests/checks/
+    notices_check_test.py, on packaging/notices_check.py)."""
+    stem = each.stem.format(version=context.version)
+    build = context.files.parent / "builds" / each.preset
+    link_map = build / (each.program + ".map")
+    if not link_map.exists():
+        raise Skipped("no link map %s: the release's build of %s made none (PROCESORI_LINK_MAP)" % (link_map,
+                                                                                                  each.preset))
+    shipped = context.scratch / "NOTICES"
+    if each.archive == "zip":
+        with zipfile.ZipFile(context.file(stem + ".zip")) as archive:
+            shipped.write_bytes(archive.read(stem + "/NOTICES"))
+    else:
+        with tarfile.open(context.file(stem + ".tar.gz")) as archive:
+            shipped.write_bytes(archive.extractfile(stem + "/NOTICES").read())
+    maps = ["--link-map", link_map]
+    if each.name == "web":
+        maps += ["--source-map", build / "web" / "npm" / "node_modules" / "@xterm" / "xterm" / "lib" / "xterm.js.map"]
+    expected = [word for name in EXPECTED_COMPONENTS[each.name] for word in ("--expect", name)]
+    say(run(["/usr/bin/python3", NOTICES_CHECK, "--scratch", context.scratch / "check", "--notices", *each.notices,
+             "--shipped", shipped, *maps, *expected]))

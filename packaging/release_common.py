@@ -139,12 +139,15 @@ def say(text):
 
 
 
-def session(program, scratch, **options):
-    """The example session of PROGRAM, as tests/install/session.py runs it
-    (wrapper, seconds, crlf, who): it must write the expected output."""
-    sys.path.insert(0, str(SOURCE_DIR / "tests" / "install"))
-    from session import SessionFailed, run_session
-    try:
-        run_session(program, scratch, **options)
-    except SessionFailed as failed:
-        raise Failure(str(failed))
+
+def session(program, scratch, wrapper=(), seconds=10, crlf=False, who="the program"):
+    """The example session of PROGRAM (behind WRAPPER), run by the session
+    runner (tests/run_session.py): it must write the expected output within
+    SECONDS, every line ending in CR LF with CRLF."""
+    sessions = SOURCE_DIR / "tests" / "sessions"
+    done = subprocess.run(["/usr/bin/python3", SOURCE_DIR / "tests" / "run_session.py", "--seconds", str(seconds),
+                           *(["--windows"] if crlf else []), "--sessions", sessions, "--scratch", scratch,
+                           "example_one_line", "--", *wrapper, program],
+                          stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, errors="replace")
+    if done.returncode != 0:
+        raise Failure("%s failed its session:\n%s" % (who, tail(done.stdout)))

@@ -41,6 +41,8 @@ code of these components is part of it, each under its own license, whose text f
 - libstdc++ and libgcc, the runtime of GCC, under the GNU General Public License 3 or later with
   the GCC Runtime Library Exception 3.1, which lets a program compiled by GCC be conveyed under
   terms of its own.
+- Ryu, Ulf Adams' conversion of floating-point numbers to text, which libstdc++ holds, under the
+  Apache License 2.0 or the Boost Software License 1.0.
 - fast_float, under the MIT license or the Apache License 2.0.
 """
 # The manual pages of a static download: the build's configured page, and
@@ -73,19 +75,19 @@ KINDS = (
     Kind(name="windows", preset="windows", made_by={"system": "Windows"},
          archive="zip", stem="procesori-{version}-win64", sums="procesori-{version}-win64-SHA256SUMS",
          program="procesori.exe", members=("NOTICES", "procesori.exe", "README.md", "LICENSE"),
-         notices=("winpthreads", "gcc-runtime-mingw-w64", "fast_float"),
+         notices=("winpthreads", "mingw-w64-runtime", "gdtoa", "gcc-runtime-mingw-w64", "ryu", "fast_float"),
          intro=WINDOWS_INTRO, separator="\n" + "=" * 72 + "\n\n"),
     Kind(name="web", preset="wasi", made_by={"system": "WASI"},
          archive="zip", stem="procesori-{version}-web", sums="procesori-{version}-web-SHA256SUMS",
-         program="procesori.wasm", target="web_page", members=("LICENSE", "NOTICES", "index.html"), notices=("xterm", "wasi-libc", "libcxx", "fast_float"),
+         program="procesori.wasm", target="web_page", members=("LICENSE", "NOTICES", "index.html"), notices=("xterm", "vscode", "wasi-libc", "libcxx", "fast_float"),
          intro=WEB_INTRO, separator="\n" + "=" * 78 + "\n\n"),
     Kind(name="linux-x86_64", preset="linux-x86_64", made_by={"system": "Linux", "static": True, "processor": "x86_64"},
          archive="tar.gz", stem="procesori-{version}-linux-x86_64", sums="procesori-{version}-linux-x86_64-SHA256SUMS",
-         program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "fast_float"),
+         program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "ryu", "fast_float"),
          intro=STATIC_INTRO, separator="\n\n======== {name} ========\n\n"),
     Kind(name="linux-arm64", preset="linux-arm64", made_by={"system": "Linux", "static": True, "processor": "aarch64"},
          archive="tar.gz", stem="procesori-{version}-linux-arm64", sums="procesori-{version}-linux-arm64-SHA256SUMS",
-         program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "fast_float"),
+         program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "ryu", "fast_float"),
          intro=STATIC_INTRO, separator="\n\n======== {name} ========\n\n"),
 )
 

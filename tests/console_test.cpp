@@ -49,7 +49,13 @@ struct NumberCase {
 
 void PrintTo(const NumberCase& c, std::ostream* os)
 {
-    *os << (std::holds_alternative<float>(c.value) ? "price " : "int32 ") << '"' << c.input.substr(0, 40) << '"';
+    constexpr std::size_t shown = 40;
+    *os << (std::holds_alternative<float>(c.value) ? "price " : "int32 ") << '"' << c.input.substr(0, shown) << '"';
+    // Long inputs alike at the start differ in their end and length.
+    if (c.input.size() > shown) {
+        constexpr std::size_t tail = 16;
+        *os << "...\"" << c.input.substr(c.input.size() - tail) << "\" (" << c.input.size() << " bytes)";
+    }
 }
 
 bool readNumber(std::istream& in, std::int32_t& value)
@@ -162,6 +168,16 @@ INSTANTIATE_TEST_SUITE_P(
                       NumberCase{"5357235234720631e12", true, static_cast<float>(5357235234720631e12), ""},
                       NumberCase{"5399475032022470e12", true, static_cast<float>(5399475032022470e12), ""},
                       NumberCase{"1e999999999999999999999", false, 77.0F, ""},
+                      // The longest text the converter is handed: a sign, "0.", the 800
+                      // kept digits and the 1 that stands for any dropped non-zero ones,
+                      // 'e', and the exponent saturated at its limit, a sign and ten
+                      // digits. Digits past the 801st add nothing to it; a digit fewer
+                      // or either sign left out makes it one character shorter.
+                      NumberCase{"-." + std::string(801, '1') + "e-1000000000", false, 77.0F, ""},
+                      NumberCase{"-." + std::string(800, '1') + "e-1000000000", false, 77.0F, ""},
+                      NumberCase{"." + std::string(801, '1') + "e-1000000000", false, 77.0F, ""},
+                      NumberCase{"-." + std::string(801, '1') + "e+1000000000", false, 77.0F, ""},
+                      NumberCase{"-." + std::string(801, '1') + "e-30\n", true, -0.1111111111111111111e-30F, "\n"},
                       NumberCase{"12,5", true, 12.0F, ",5"},
                       NumberCase{"12abc", true, 12.0F, "abc"},
                       NumberCase{"1.5e", false, 77.0F, ""},

@@ -119,7 +119,7 @@ TEST(Launcher, NothingTheProgramStartedOutlivesIt)
 constexpr const char* loopingPidFile = "PROCESORI_LOOPING_PID_FILE";
 
 // What starts a program of this build: this test program through the
-// launcher, the model, or the session script under CMake. Each is started
+// launcher, the model, or the session runner. Each is started
 // here with the looping program as its program.
 struct Starter {
     const char* name;
@@ -135,8 +135,8 @@ std::vector<std::string> thisTestPlayingTheStoppedOne(const launch::ScratchFolde
     return command;
 }
 
-// The model and the session script are given the emulator and the tools
-// as CTest gives them.
+// The model and the session runner are given the emulator and the tools as
+// CTest gives them.
 std::vector<std::string> theModel(const launch::ScratchFolder&)
 {
     std::vector<std::string> command = {test_config::python.path,
@@ -153,13 +153,18 @@ std::vector<std::string> theModel(const launch::ScratchFolder&)
     return command;
 }
 
-std::vector<std::string> theSessionScript(const launch::ScratchFolder& scratch)
+std::vector<std::string> theSessionRunner(const launch::ScratchFolder& scratch)
 {
-    std::vector<std::string> command(test_config::runTest.begin(), test_config::runTest.end());
-    command.insert(command.end(), {std::string("-DTEST_SCRIPT=") + test_config::sessionScript,
-                                   "-DSCRATCH=" + (scratch.path() / "session").string(), "-DSECONDS=600",
-                                   std::string("-DPROGRAM=") + test_config::loopingProgram, "-DINPUT=/dev/null",
-                                   "-DEXPECTED=/dev/null"});
+    std::vector<std::string> command = {test_config::python.path,
+                                        test_config::sessionRunner,
+                                        "--seconds",
+                                        "600",
+                                        "--scratch",
+                                        scratch.path().string(),
+                                        "exit_at_once",
+                                        "--"};
+    command.insert(command.end(), test_config::emulator.begin(), test_config::emulator.end());
+    command.push_back(test_config::loopingProgram);
     return command;
 }
 
@@ -219,25 +224,25 @@ TEST(Launcher, NoProgramOutlivesWhatStartedIt)
         run(launch);
         FAIL() << "the looping program was not stopped";
     }
-    const Starter starters[] = {
-        {"this test program", thisTestPlayingTheStoppedOne, {SIGINT, SIGKILL}},
-        // CMake waits for its program on SIGINT and SIGTERM; Ctrl-C reaches
-        // that program as well, being in its group.
-        {"the session script", theSessionScript, {SIGKILL}},
-    };
-    for (const Starter& starter : starters) {
-        checkNoProgramOutlives(starter);
-    }
+    checkNoProgramOutlives({"this test program", thisTestPlayingTheStoppedOne, {SIGINT, SIGKILL}});
 }
 
-// The model is a starter of its own, so that it can be skipped, saying
-// so, where there is no Python.
+// The model and the session runner are starters of their own, so that
+// they can be skipped, saying so, where there is no Python.
 TEST(Launcher, NoProgramOutlivesTheModel)
 {
     if (const char* why = launch::missing(test_config::python)) {
         GTEST_SKIP() << "skipped: " << why;
     }
     checkNoProgramOutlives({"the model", theModel, {SIGINT, SIGKILL}});
+}
+
+TEST(Launcher, NoProgramOutlivesTheSessionRunner)
+{
+    if (const char* why = launch::missing(test_config::python)) {
+        GTEST_SKIP() << "skipped: " << why;
+    }
+    checkNoProgramOutlives({"the session runner", theSessionRunner, {SIGINT, SIGTERM, SIGKILL}});
 }
 
 }  // namespace

@@ -15,6 +15,10 @@ set(run_test ${CMAKE_COMMAND} -DTEST_CONFIG=${test_config} -P ${CMAKE_CURRENT_SO
 # CTest stops a script this long after the script's own time is up, so
 # that a script that stops its program on time reports why itself.
 set(script_margin 10)
+# The session runner, which runs every session file and compares what the
+# program wrote: for the session tests, the empty root, the release checks
+# (run_session() in scripts/helpers.cmake) and the package's own tests.
+set(session_runner ${CMAKE_CURRENT_SOURCE_DIR}/run_session.py)
 
 # A distribution's build, with the project's options as they are, runs the
 # tests that need nothing beyond its build dependencies: the unit tests and

@@ -21,7 +21,6 @@ set(test_tools
   YES          yes              coreutils
   HEAD         head             coreutils
   SH           sh               dash
-  DIFF         diff             diffutils
   PYTHON       python3          python3
   GIT          git              git
   GZIP         gzip             gzip
@@ -85,8 +84,8 @@ while(test_tools)
   string(APPEND tools_for_cpp "inline constexpr Tool ${name} = {\"${${variable}}\", \"${${variable}_MISSING}\"};\n")
 endwhile()
 # Every script starts its programs through setpriv, whose parent-death
-# signal stops them with the script, and env, and the sessions under
-# prlimit.
+# signal stops them with the script, and env, and the C++ tests their
+# limited ones under prlimit.
 foreach(needed SETPRIV PRLIMIT ENV_COMMAND)
   if("${${needed}}" STREQUAL "")
     message(FATAL_ERROR "the tests need ${${needed}_MISSING}")

@@ -20,7 +20,7 @@ import subprocess
 import sys
 from pathlib import Path
 
-from session import SessionFailed, run_session
+RUNNER = Path(__file__).resolve().parent.parent / "run_session.py"
 
 # man falls back to the English page when it finds none for the language
 # asked for, so each page is told apart by its own headings and title: the
@@ -88,14 +88,12 @@ def check(arguments):
     installed = {str(path.relative_to(prefix)) for path in prefix.rglob("*") if not path.is_dir()}
     if installed != expected:
         sys.exit("installed\n  %s\ninstead of\n  %s" % ("\n  ".join(sorted(installed)), "\n  ".join(sorted(expected))))
-    scratch = root.with_name(root.name + "-session")
-    try:
-        run_session(prefix / "bin" / arguments.program, scratch, arguments.wrapper, arguments.seconds,
-                    who="the installed program", session=arguments.session)
-    except SessionFailed as failed:
-        sys.exit(str(failed))
-    finally:
-        shutil.rmtree(scratch, ignore_errors=True)
+    session = Path(arguments.session)
+    done = subprocess.run([sys.executable, str(RUNNER), "--seconds", str(arguments.seconds), "--sessions",
+                           str(session.parent), session.name, "--", *arguments.wrapper,
+                           str(prefix / "bin" / arguments.program)], capture_output=True, text=True)
+    if done.returncode != 0:
+        sys.exit("the installed program failed its session:\n%s%s" % (done.stdout, done.stderr))
     # MANPATH alone names where man searches: the installed tree, never the
     # system's manuals (man's -M would too, but then looks in no language's
     # folder).

@@ -82,58 +82,46 @@ endfunction()
 # run_session(PROGRAM path INPUT file EXPECTED file [WRAPPER command...]
 #             SECONDS s [CRLF bool] [LIMIT bytes] [WHO text])
 # Runs PROGRAM, behind the WRAPPER command that runs this build's programs
-# if there is one, with INPUT as its standard input, and fails unless it
-# exits with status 0 and its standard output equals EXPECTED byte for
-# byte. With CRLF true every line of EXPECTED is expected to end in CR LF
-# instead of LF; what the program wrote is compared as it is. Its output
-# goes to a file in SCRATCH, which may grow to LIMIT bytes (1 MiB; prlimit
-# stops the program there), and the program may run for SECONDS, which
-# every caller states (SESSION_SECONDS for one session of this build's
-# program). WHO names the program in a failure's first line ("the
+# if there is one, on the session INPUT (FOLDER/NAME.in) through the
+# session runner (../run_session.py), which fails it unless it exits with
+# status 0 within SECONDS having written EXPECTED byte for byte: NAME.out,
+# or with CRLF true, where every line is expected to end in CR LF instead
+# of LF, NAME.windows.out where there is one. Its output may grow to LIMIT
+# bytes (1 MiB). WHO names the program in a failure's first line ("the
 # program").
 function(run_session)
   cmake_parse_arguments(PARSE_ARGV 0 session "" "PROGRAM;INPUT;EXPECTED;CRLF;LIMIT;SECONDS;WHO" "WRAPPER")
-  if(NOT session_LIMIT)
-    set(session_LIMIT 1048576)
-  endif()
   if(NOT session_SECONDS)
     fail("run_session() needs SECONDS, the time the program may take")
+  endif()
+  if("${PYTHON}" STREQUAL "")
+    fail("run_session(): the session runner needs ${PYTHON_MISSING}")
   endif()
   if(NOT session_WHO)
     set(session_WHO "the program")
   endif()
-  set(actual ${SCRATCH}/session_output)
-  execute_process(
-    COMMAND ${launch_prefix} ${PRLIMIT} --fsize=${session_LIMIT} ${session_WRAPPER} ${session_PROGRAM}
-    INPUT_FILE ${session_INPUT}
-    OUTPUT_FILE ${actual}
-    RESULT_VARIABLE status
-    TIMEOUT ${session_SECONDS})
-
-  # Compared as hexadecimal digits, two per byte, so that every byte counts.
-  file(SIZE ${actual} size)
-  file(READ ${session_EXPECTED} expected HEX)
-  file(READ ${actual} output HEX)
+  get_filename_component(folder ${session_INPUT} DIRECTORY)
+  get_filename_component(name ${session_INPUT} NAME)
+  string(REGEX REPLACE "\\.in$" "" name "${name}")
+  set(options --seconds ${session_SECONDS} --sessions ${folder} --scratch ${SCRATCH})
+  set(compared ${folder}/${name}.out)
   if(session_CRLF)
-    string(REGEX REPLACE "(..)" "\\1 " expected "${expected}")
-    string(REPLACE "0a " "0d0a" expected "${expected}")
-    string(REPLACE " " "" expected "${expected}")
-  endif()
-  set(problem "")
-  if(size GREATER_EQUAL session_LIMIT)
-    set(problem "the output reached its bound of ${session_LIMIT} bytes and the program was stopped")
-  elseif(NOT status STREQUAL "0")
-    set(problem "exit status ${status}, expected 0 (time allowed: ${session_SECONDS} s)")
-  elseif(NOT expected STREQUAL output)
-    set(difference "")
-    if(DIFF)
-      execute_process(COMMAND ${DIFF} -u --strip-trailing-cr ${session_EXPECTED} ${actual} OUTPUT_VARIABLE difference)
+    list(APPEND options --windows)
+    if(EXISTS ${folder}/${name}.windows.out)
+      set(compared ${folder}/${name}.windows.out)
     endif()
-    string(SUBSTRING "${difference}" 0 8000 difference)
-    set(problem "output differs from ${session_EXPECTED} (line ends: CRLF=${session_CRLF}):\n${difference}")
   endif()
-  if(problem)
-    fail("${session_WHO} failed its session ${session_INPUT}: ${problem}")
+  if(NOT session_EXPECTED STREQUAL compared)
+    fail("run_session(): the runner compares ${session_INPUT}'s output with ${compared}, not ${session_EXPECTED}")
   endif()
-  file(REMOVE ${actual})
+  if(session_LIMIT)
+    list(APPEND options --bound ${session_LIMIT})
+  endif()
+  execute_process(
+    COMMAND ${dies_with_the_script} ${PYTHON} ${SESSION_RUNNER} ${options} ${name}
+      -- ${in_the_runs_tmpdir} ${session_WRAPPER} ${session_PROGRAM}
+    RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+  if(NOT status STREQUAL "0")
+    fail("${session_WHO} failed its session ${session_INPUT} (${status}):\n${output}")
+  endif()
 endfunction()

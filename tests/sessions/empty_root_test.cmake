@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: MIT
 # The static program needs no file of the system it runs on: it is copied
 # alone into a folder under SCRATCH, which then becomes the root (chroot)
-# of every end-to-end session, NAME.in in SESSIONS, whose output must be
-# NAME.out byte for byte. A dynamic program finds no loader there and
+# of every end-to-end session, run by the session runner with the way into
+# the root as the words in front of the program. A dynamic program finds no loader there and
 # fails. The root is entered with unshare's --root: as root directly, or
 # else as the root of a user namespace of its own (--map-root-user). Built
 # for another machine, the program runs under qemu, whose user mode is a
 # static program too: the emulator alone lies in the root beside it, run
 # without the target's libraries that the build's other tests give it.
-require_tool(UNSHARE READELF)
+require_tool(UNSHARE READELF PYTHON)
 
 # Which way into a root is allowed here, found with one of this machine's
 # own programs in its own root, so that the program under test never
@@ -49,20 +49,17 @@ if(EMULATOR)
   list(SORT held)
 endif()
 
-file(GLOB inputs ${SESSIONS}/*.in)
-if(NOT inputs)
-  fail("no sessions in ${SESSIONS}")
+execute_process(
+  COMMAND ${dies_with_the_script} ${PYTHON} ${SESSION_RUNNER} --seconds ${SESSION_SECONDS} --scratch ${SCRATCH}
+    --all -- ${enter} --root=${root} ${emulator} /${name}
+  RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT status STREQUAL "0")
+  fail("the program alone in an empty root failed a session (${status}):\n${output}")
 endif()
-foreach(input IN LISTS inputs)
-  string(REGEX REPLACE "\\.in$" ".out" expected ${input})
-  run_session(PROGRAM /${name} WRAPPER ${enter} --root=${root} ${emulator} INPUT ${input} EXPECTED ${expected}
-    SECONDS ${SESSION_SECONDS} WHO "the program alone in an empty root")
-endforeach()
 
 file(GLOB left RELATIVE ${root} ${root}/*)
 list(SORT left)
 if(NOT left STREQUAL held)
   fail("the root should hold ${held} alone, but holds: ${left}")
 endif()
-list(LENGTH inputs count)
-message(STATUS "${count} sessions, each byte for byte, in a root that holds ${held} alone (${enter})")
+message(STATUS "in a root that holds ${held} alone: ${output}")

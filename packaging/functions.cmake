@@ -1,7 +1,6 @@
 # SPDX-License-Identifier: MIT
-# The functions that the release targets (dist.cmake, the scripts that run
-# the packagers) and the tests of the release files share. Included by a
-# `cmake -P` script; none of them needs more than the variables it is given.
+# The functions that the build (the manual pages' date) and the test
+# scripts share. None of them needs more than the variables it is given.
 
 # fail(TEXT): removes the folders listed in `remove_on_failure` (a script's
 # work or scratch folders) and stops the script with TEXT.
@@ -34,54 +33,4 @@ function(commit_time variable source_dir git)
     fail("no time for the release's files: SOURCE_DATE_EPOCH is \"${epoch}\"")
   endif()
   set(${variable} ${epoch} PARENT_SCOPE)
-endfunction()
-
-# set_source_date_epoch(SOURCE_DIR GIT): puts commit_time() into the
-# environment as SOURCE_DATE_EPOCH, which every packager here reads.
-function(set_source_date_epoch source_dir git)
-  commit_time(epoch ${source_dir} ${git})
-  set(ENV{SOURCE_DATE_EPOCH} ${epoch})
-endfunction()
-
-# under_umask(VARIABLE MASK COMMAND...): COMMAND, run under MASK. The
-# packagers give the files and folders they make themselves the modes the
-# umask leaves, and those modes are in the packages' bytes. The shell is
-# sh, or SH where the caller has found one.
-function(under_umask variable mask)
-  set(shell sh)
-  if(SH)
-    set(shell ${SH})
-  endif()
-  set(${variable} ${shell} -c "umask ${mask} && exec \"$@\"" sh ${ARGN} PARENT_SCOPE)
-endfunction()
-
-# skip_unless_git_checkout(SOURCE_DIR WHAT): at a test script's top level,
-# ends the script as a skipped test unless SOURCE_DIR is a git checkout,
-# from whose commit WHAT ("the source release", "the builds") is made.
-macro(skip_unless_git_checkout source_dir what)
-  if(NOT EXISTS ${source_dir}/.git)
-    skipped("${what} is made from the commit checked out, and ${source_dir} is not a git checkout")
-    return()
-  endif()
-endmacro()
-
-# render_man_page(PAGE RESULT): renders the man page PAGE (gzip-compressed
-# when its name ends in .gz, with GZIP) as man would, in a UTF-8 locale,
-# its UTF-8 text read as such, with every groff warning (GROFF) turned on.
-# RESULT gets the text; any warning or error fails. In a test script,
-# each command dies with the script (`dies_with_the_script`).
-function(render_man_page page result)
-  set(render ${dies_with_the_script} ${CMAKE_COMMAND} -E env LANG=C.UTF-8 LC_ALL=C.UTF-8 ${GROFF} -k -man -ww -Tutf8)
-  if(page MATCHES "\\.gz$")
-    execute_process(COMMAND ${dies_with_the_script} ${GZIP} -dc ${page} COMMAND ${render}
-      RESULTS_VARIABLE statuses OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-  else()
-    execute_process(COMMAND ${render} ${page}
-      RESULTS_VARIABLE statuses OUTPUT_VARIABLE text ERROR_VARIABLE warnings)
-  endif()
-  string(REGEX REPLACE "[;0]" "" failed "${statuses}")
-  if(NOT failed STREQUAL "" OR NOT warnings STREQUAL "")
-    fail("${page} does not render cleanly (${statuses}):\n${warnings}")
-  endif()
-  set(${result} "${text}" PARENT_SCOPE)
 endfunction()

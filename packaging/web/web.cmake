@@ -17,7 +17,7 @@
 # package-lock.json beside this file, which `npm ci` installs into the
 # build folder (package npm). The release file
 # web/procesori-VERSION-web.zip holds the page, the license and the
-# notices of what the page carries (see web_zip.cmake); `dist` takes it.
+# notices of what the page carries; `dist` makes it again from the page.
 foreach(tool WASM_OPT NODE)
   if(NOT PROCESORI_${tool})
     message(FATAL_ERROR "the WASI build needs wasm-opt (Debian package binaryen) and node (Debian package nodejs)")
@@ -62,18 +62,14 @@ add_custom_command(OUTPUT ${web}/index.html
     ${page_scripts}
   VERBATIM)
 
+# The zip is the release tool's (packaging/release.py), which takes its
+# notices from the table of release kinds.
 set(PROCESORI_WEB_ZIP ${web}/procesori-${PROJECT_VERSION}-web.zip)
-# xterm.js, with the modules of VS Code it holds, and what the module links.
-set(PROCESORI_NOTICES xterm xterm-addon-fit vscode wasi-libc libcxx fast_float)
-list(TRANSFORM PROCESORI_NOTICES REPLACE "(.+)" "${PROJECT_SOURCE_DIR}/packaging/notices/\\1.txt"
-  OUTPUT_VARIABLE notice_files)
-find_program(PROCESORI_GIT git)
+find_program(PROCESORI_PYTHON python3 HINTS /usr/bin REQUIRED)
+file(GLOB release_tool ${PROJECT_SOURCE_DIR}/packaging/release*.py ${PROJECT_SOURCE_DIR}/packaging/notices/*.txt)
 add_custom_command(OUTPUT ${PROCESORI_WEB_ZIP}
-  COMMAND ${CMAKE_COMMAND} -DGIT=${PROCESORI_GIT} -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DPAGE=${web}/index.html
-    -DREADME=${PROJECT_BINARY_DIR}/shipped/README.md
-    "-DNOTICES=${notice_files}" -DWORK=${web}/zip -DOUTPUT=${PROCESORI_WEB_ZIP}
-    -P ${web_source}/web_zip.cmake
-  DEPENDS ${web}/index.html ${notice_files} ${web_source}/web_zip.cmake LICENSE
-    ${PROJECT_BINARY_DIR}/shipped/README.md
+  COMMAND ${PROCESORI_PYTHON} ${PROJECT_SOURCE_DIR}/packaging/release.py web-zip --build ${PROJECT_BINARY_DIR}
+    --work ${web}/zip --out ${PROCESORI_WEB_ZIP}
+  DEPENDS ${web}/index.html ${PROJECT_BINARY_DIR}/shipped/README.md ${release_tool} LICENSE
   VERBATIM)
 add_custom_target(web_page ALL DEPENDS ${web}/index.html ${PROCESORI_WEB_ZIP})

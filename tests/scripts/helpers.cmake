@@ -7,19 +7,13 @@
 #   run_session(PROGRAM ... )        runs a program on an input, whose output must be the one expected
 #   skipped(TEXT)                    says that the test is skipped, and why
 #   require_tool(VARIABLE...)        ends the script as skipped unless each tool was found
-#   expect_only(WHAT ITEMS ALLOWED)  fails unless ITEMS holds something, and only what ALLOWED does
 #
 # and, from the packaging's functions (packaging/functions.cmake), which it
 # includes:
 #
 #   fail(TEXT)                       removes SCRATCH and fails the test
-#   skip_unless_git_checkout(SOURCE_DIR WHAT)
-#                                    ends the script as skipped outside a git checkout
-#   render_man_page(PAGE RESULT)     renders a manual page, which must render without a warning
-#   commit_time(VARIABLE SOURCE_DIR GIT), set_source_date_epoch(SOURCE_DIR GIT)
+#   commit_time(VARIABLE SOURCE_DIR GIT)
 #                                    the time a release's files carry
-#   under_umask(VARIABLE MASK COMMAND...)
-#                                    a command run under a umask
 #
 # Its variables: `dies_with_the_script`, the words in front of any command
 # that must end with the script, and `launch_prefix`, those in front of a
@@ -45,8 +39,8 @@ endif()
 # emulator that runs it: it dies with the script, in the run's TMPDIR.
 set(launch_prefix ${dies_with_the_script} ${in_the_runs_tmpdir})
 
-# fail(TEXT): removes SCRATCH and fails with TEXT; it and the release
-# files' other functions are the packaging's own.
+# fail(TEXT): removes SCRATCH and fails with TEXT; it and the functions
+# that the build shares are the packaging's own.
 set(remove_on_failure ${SCRATCH})
 include(${CMAKE_CURRENT_LIST_DIR}/../../packaging/functions.cmake)
 
@@ -73,19 +67,6 @@ macro(require_tool)
     endif()
   endforeach()
 endmacro()
-
-# expect_only(WHAT ITEMS ALLOWED): fails unless the list ITEMS, which WHAT
-# names, holds something, and nothing that the list ALLOWED lacks.
-function(expect_only what items allowed)
-  if(NOT items)
-    fail("${what}: none found")
-  endif()
-  foreach(item IN LISTS items)
-    if(NOT item IN_LIST allowed)
-      fail("${what}: ${item} is none of ${allowed}")
-    endif()
-  endforeach()
-endfunction()
 
 # run(COMMAND...): runs the command and fails unless its status is 0; its
 # standard output and error, together, are left in `output`.

@@ -12,6 +12,7 @@ import tarfile
 import zlib
 from pathlib import Path
 
+import glibc_source
 from release_common import SOURCE_DIR, Failure, commit_time, copy, environment, fresh, notices, run, write
 from release_kinds import STATIC_PAGES
 
@@ -106,6 +107,20 @@ def add_to_tar(packed, work, name, epoch, program):
             packed.addfile(info, data)
 
 
+def linked_glibc_source(machine, out):
+    """Fetches the Debian source packages of the glibc linked for MACHINE
+    into OUT, among the release files, each 0644; the NOTICES paragraph
+    that names them. A release without them is no release: it fails."""
+    try:
+        sources = glibc_source.linked_sources(machine)
+        files = glibc_source.fetch(machine, sources, out)
+    except glibc_source.SourceError as error:
+        raise Failure("the static download for %s cannot be made without its glibc's source: %s" % (machine, error))
+    for name in files:
+        (Path(out) / name).chmod(0o644)
+    return glibc_source.notice(machine, sources, files)
+
+
 def static_archive(kind, out, work, version, build):
     """The program, stripped, the build's manual pages, the README, the
     license and the notices, in a tar as GNU tar packs one (add_to_tar());
@@ -118,7 +133,10 @@ def static_archive(kind, out, work, version, build):
         copy(Path(build) / page, folder / member)
     copy(Path(build) / "shipped" / "README.md", folder / "README.md")
     copy(SOURCE_DIR / "LICENSE", folder / "LICENSE")
-    write(folder / "NOTICES", notices(kind, version))
+    text = notices(kind, version)
+    if kind.glibc_source:
+        text += kind.separator.replace("{name}", "glibc-source") + linked_glibc_source(kind.glibc_source, out)
+    write(folder / "NOTICES", text)
     tar = work / (stem + ".tar")
     with tarfile.open(tar, "w", format=tarfile.GNU_FORMAT) as packed:
         add_to_tar(packed, work, stem, commit_time(), kind.program)

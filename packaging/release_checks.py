@@ -46,12 +46,16 @@ def source_kind_files(version):
             "procesori_%s-1.debian.tar.xz" % version, "procesori_%s-1_amd64.deb" % version]
 
 
-def kind_files(kind, version):
-    """The files a kind's release holds, without its checksum file."""
+def kind_files(kind, version, files):
+    """The files a kind's release holds in the folder FILES, without its
+    checksum file."""
     if kind.archive == "source":
         return source_kind_files(version)
     extension = ".zip" if kind.archive == "zip" else ".tar.gz"
-    return [kind.stem.format(version=version) + extension]
+    names = [kind.stem.format(version=version) + extension]
+    if kind.glibc_source:
+        names += release_checks_archives.glibc_source_files(kind, files)
+    return names
 
 
 def check_files(context):
@@ -60,7 +64,7 @@ def check_files(context):
     reads it."""
     expected = set()
     for kind in KINDS:
-        names = kind_files(kind, context.version)
+        names = kind_files(kind, context.version, context.files)
         sums = kind.sums.format(version=context.version)
         expected |= {*names, sums}
         if not (context.files / sums).exists():

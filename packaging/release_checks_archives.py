@@ -13,7 +13,9 @@ import struct
 import subprocess
 import tarfile
 import zipfile
+from pathlib import Path
 
+import glibc_source
 from release_common import NOTICES_DIR, SOURCE_DIR, Failure, Skipped, commit_time, run, say, session, sha256, tool
 from release_kinds import STATIC_PAGES, kind
 
@@ -153,13 +155,43 @@ def static_archive_check(each):
     return check
 
 
+def glibc_source_files(each, files):
+    """The files of the Debian source packages of the glibc linked into
+    EACH's program, which must lie in FILES whole: each .dsc of the
+    packages dpkg has installed, and every file it names, with the sum it
+    states."""
+    try:
+        sources = glibc_source.linked_sources(each.glibc_source)
+    except glibc_source.SourceError as error:
+        raise Failure("which glibc %s links is not known: %s" % (each.name, error))
+    names = []
+    for _, _, source, version in sources:
+        dsc = Path(files) / ("%s_%s.dsc" % (source, re.sub(r"^[0-9]+:", "", version)))
+        if not dsc.exists():
+            raise Failure("%s's glibc source %s %s is not among the release files: no %s" % (each.name, source, version,
+                                                                                         dsc.name))
+        stated = re.search(r"^Checksums-Sha256:\s*\n((?:[ \t]+\S.*\n?)+)", dsc.read_text(errors="replace"),
+                           re.MULTILINE)
+        if not stated:
+            raise Failure("%s states no SHA-256 sums" % dsc.name)
+        names.append(dsc.name)
+        for line in stated.group(1).splitlines():
+            sum_stated, _, name = line.split()
+            if not (Path(files) / name).exists() or sha256(Path(files) / name) != sum_stated:
+                raise Failure("%s, which %s names, is missing among the release files or not the file it names"
+                              % (name, dsc.name))
+            names.append(name)
+    return names
+
+
 def check_static_archive(each, context):
     """A static download: its members, in GNU tar's order of their names,
     with their modes, owned by root and carrying the commit's time; its
     manual pages the build's configured ones, each rendering cleanly with
     the version and the commit's month in its title line; LICENSE and the
     README the build's; NOTICES with every notice of what is linked in,
-    naming the source release; the README's links resolving in it; and the
+    naming the source release and, where the kind has it, the Debian
+    source of the glibc linked, which lies whole among the release files; the README's links resolving in it; and the
     program static, with no loader named and no library needed, running
     its session (under qemu on another machine)."""
     readelf = tool("readelf", "binutils")
@@ -192,6 +224,12 @@ def check_static_archive(each, context):
         run(["/usr/bin/python3", MAN_PAGE, unpacked / member, "--version", context.version, "--date", date])
     notices = (unpacked / "NOTICES").read_text()
     check_notices(each, notices)
+    if each.glibc_source:
+        sources = glibc_source.linked_sources(each.glibc_source)
+        stated = glibc_source.notice(each.glibc_source, sources, glibc_source_files(each, context.files))
+        if not notices.endswith(stated):
+            raise Failure("NOTICES does not end naming the glibc linked and its source beside the archive:\n%s"
+                          % stated)
     if "the source release procesori-%s.tar.gz" % context.version not in notices:
         raise Failure("NOTICES does not name the source release procesori-%s.tar.gz, by which glibc's terms are met"
                       % context.version)

@@ -20,7 +20,10 @@ Each kind has
 - members: the files in its one folder, in the archive's order (a zip's
   as given; GNU tar sorts a tar's by name);
 - notices: the files packaging/notices/NAME.txt that its NOTICES quotes,
-  in order, under intro, each after separator ({name} is its NAME).
+  in order, under intro, each after separator ({name} is its NAME);
+- glibc_source: for a static download, the machine whose linked glibc's
+  Debian source packages lie beside it among the release files
+  (packaging/glibc_source.py), named in its NOTICES.
 """
 from dataclasses import dataclass, field
 
@@ -67,6 +70,7 @@ class Kind:
     separator: str = ""
     members: tuple = field(default=())
     target: str = "procesori"
+    glibc_source: str = ""
 
 
 KINDS = (
@@ -85,7 +89,11 @@ KINDS = (
     Kind(name="linux-x86_64", preset="linux-x86_64", made_by={"system": "Linux", "static": True, "processor": "x86_64"},
          archive="tar.gz", stem="procesori-{version}-linux-x86_64", sums="procesori-{version}-linux-x86_64-SHA256SUMS",
          program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "ryu", "fast_float"),
-         intro=STATIC_INTRO, separator="\n\n======== {name} ========\n\n"),
+         intro=STATIC_INTRO, separator="\n\n======== {name} ========\n\n", glibc_source="x86_64"),
+    # Without its glibc's source as yet: Debian's arm64 cross libc is built
+    # from cross-toolchain-base 66 with glibc 2.36-8, and the mirror that
+    # these builds reach answers 404 for both of their tarballs
+    # (glibc_source.py --machine arm64 says so).
     Kind(name="linux-arm64", preset="linux-arm64", made_by={"system": "Linux", "static": True, "processor": "aarch64"},
          archive="tar.gz", stem="procesori-{version}-linux-arm64", sums="procesori-{version}-linux-arm64-SHA256SUMS",
          program="procesori", members=STATIC_MEMBERS, notices=("glibc", "gcc-runtime", "ryu", "fast_float"),

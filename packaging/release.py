@@ -25,6 +25,10 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
+# The tool runs from the source tree, which it leaves as it found it: no
+# bytecode beside its modules, nor beside those its checks run.
+sys.dont_write_bytecode = True
+os.environ["PYTHONDONTWRITEBYTECODE"] = "1"
 
 import release_archives  # noqa: E402
 import release_source  # noqa: E402

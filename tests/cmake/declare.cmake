@@ -68,7 +68,10 @@ function(declare_test name)
     set(test_COMMAND ${NICE} -n 10 ${test_COMMAND})
   endif()
   add_test(NAME ${name} COMMAND ${test_COMMAND})
-  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "skipped: ")
+  # A test writes nothing into the source tree, not even Python's bytecode
+  # of the modules it imports.
+  set_tests_properties(${name} PROPERTIES LABELS ${label} TIMEOUT ${timeout} SKIP_REGULAR_EXPRESSION "skipped: "
+    ENVIRONMENT PYTHONDONTWRITEBYTECODE=1)
 endfunction()
 
 # declare_fixture(NAME SECONDS seconds [NEEDS VARIABLE...]

@@ -71,14 +71,11 @@ class Tools:
         return subprocess.run([*self.prefix, *map(str, command)], stdout=subprocess.PIPE, stderr=stderr,
                               stdin=subprocess.DEVNULL, timeout=seconds, check=False)
 
-    def run(self, command, seconds=None, environment=None):
+    def run(self, command, environment=None):
         """Runs command, which must succeed; its output and error output
         together."""
-        try:
-            result = subprocess.run([*self.prefix, *map(str, command)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                    stdin=subprocess.DEVNULL, timeout=seconds, env=environment, check=False)
-        except subprocess.TimeoutExpired as stopped:
-            fail(f"{' '.join(map(str, command))} took more than {seconds} s:\n{describe(stopped.output)}")
+        result = subprocess.run([*self.prefix, *map(str, command)], stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                stdin=subprocess.DEVNULL, env=environment, check=False)
         output = describe(result.stdout)
         if result.returncode != 0:
             fail(f"{' '.join(map(str, command))} failed ({status_text(result.returncode)}):\n{output}")

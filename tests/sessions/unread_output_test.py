@@ -52,7 +52,7 @@ class Pipeline:
         previous = None
         for at, command in enumerate(commands):
             last = at == len(commands) - 1
-            stdout = (last_output if last_output is not None else subprocess.PIPE) if last else subprocess.PIPE
+            stdout = last_output if last and last_output is not None else subprocess.PIPE
             environment = environments[at] if environments else None
             process = tools.started(command, stdin=previous.stdout if previous else subprocess.DEVNULL,
                                     stdout=stdout, env=environment)

@@ -694,14 +694,13 @@ def firefox(args):
              f"{MENU_LINES}")
 
 
-def check_zip(args, files):
+def check_zip(args, page_file, files):
     """The zip's files, its NOTICES, its README's links and the page's head."""
-    zip_path = pathlib.Path(args.zip)
-    folder = zip_path.name.removesuffix(".zip")
+    folder = pathlib.Path(args.zip).name.removesuffix(".zip")
     wanted = [f"{folder}/{name}" for name in ["LICENSE", "NOTICES", "README.md", "index.html"]]
     if files != wanted:
         fail(f"the zip holds\n  {files}\ninstead of\n  {wanted}")
-    unpacked = pathlib.Path(args.scratch) / "unpacked" / folder
+    unpacked = page_file.parent
     notices = (unpacked / "NOTICES").read_text(encoding="utf-8")
     for component in NOTICED:
         if f"\n{component}" not in notices:
@@ -739,7 +738,7 @@ def main():
     zip_path = pathlib.Path(args.zip)
     print(f"benchmark: {zip_path.name} is {zip_path.stat().st_size} bytes", flush=True)
     with unpacked_page(zip_path, args.scratch) as (_, page_file, files):
-        check_zip(args, files)
+        check_zip(args, page_file, files)
         args.page = str(page_file)
         screenshot.parent.mkdir(parents=True, exist_ok=True)
         screenshot.unlink(missing_ok=True)

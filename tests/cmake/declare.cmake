@@ -5,19 +5,12 @@
 # Scratch files of the tests live here, each test in a folder of its own
 # that it removes when it ends.
 set(scratch_root ${CMAKE_CURRENT_BINARY_DIR}/scratch)
-# What the test scripts run: this build's programs and the tools found.
-set(test_config ${CMAKE_CURRENT_BINARY_DIR}/test_config.cmake)
-# The command that runs a test script, followed by -DTEST_SCRIPT=file,
-# -DSCRATCH=folder, -DSECONDS=s and the script's own -DNAME=VALUE: the one
-# way every test script is run, by CTest, by another script and by a C++
-# test alike, each of which has it from its generated configuration.
-set(run_test ${CMAKE_COMMAND} -DTEST_CONFIG=${test_config} -P ${CMAKE_CURRENT_SOURCE_DIR}/scripts/run_test.cmake)
-# CTest stops a script this long after the script's own time is up, so
-# that a script that stops its program on time reports why itself.
-set(script_margin 10)
+# CTest stops a test that stops its programs on time itself this long
+# after its own time is up, so that the test reports why itself.
+set(stop_margin 10)
 # The session runner, which runs every session file and compares what the
 # program wrote: for the session tests, the empty root, the release checks
-# (run_session() in scripts/helpers.cmake) and the package's own tests.
+# and the package's own tests.
 set(session_runner ${CMAKE_CURRENT_SOURCE_DIR}/run_session.py)
 
 # A distribution's build, with the project's options as they are, runs the
@@ -27,22 +20,21 @@ set(session_runner ${CMAKE_CURRENT_SOURCE_DIR}/run_session.py)
 # documents' checks and installing.
 set(tests_of_every_build unit session)
 
-# declare_test(NAME (SCRIPT file | COMMAND word...) SECONDS seconds
-#              [RUNS_THIS_BUILD] [FIXTURE] [LOW_PRIORITY] [NEEDS VARIABLE...]
-#              [ARGS -DNAME=VALUE...])
+# declare_test(NAME COMMAND word... SECONDS seconds [STOPS_ITSELF]
+#              [RUNS_THIS_BUILD] [FIXTURE] [LOW_PRIORITY] [NEEDS VARIABLE...])
 # A test NAME, labelled with the first part of its name, that takes
-# SECONDS on a quiet machine, scaled as time_limit() scales them. SCRIPT, a
-# file of tests/, runs through the script runner, given ARGS, SCRATCH
-# and SECONDS, its scaled time; COMMAND runs as it is, unless a tool it
-# NEEDS (a VARIABLE of the table of tools) is missing, and then it only
-# says so. A test that cannot run here passes after saying "skipped: " and
-# why, and counts as skipped. A label other than those of every build is
-# declared where PROCESORI_TOOL_TESTS is on, and a FIXTURE's step always.
-# A LOW_PRIORITY test runs at niceness 10: a long one that nothing waits
-# for, which then leaves the cores to the run's longest chain while that
-# needs them.
+# SECONDS on a quiet machine, scaled as time_limit() scales them. COMMAND
+# runs as it is, unless a tool it NEEDS (a VARIABLE of the table of tools)
+# is missing, and then it only says so. A test that cannot run here passes
+# after saying "skipped: " and why, and counts as skipped. A command that
+# STOPS_ITSELF on time (given its scaled time by the caller, time_limit())
+# gets a margin more from CTest. A label other than those of every build
+# is declared where PROCESORI_TOOL_TESTS is on, and a FIXTURE's step
+# always. A LOW_PRIORITY test runs at niceness 10: a long one that nothing
+# waits for, which then leaves the cores to the run's longest chain while
+# that needs them.
 function(declare_test name)
-  cmake_parse_arguments(PARSE_ARGV 1 test "RUNS_THIS_BUILD;FIXTURE;LOW_PRIORITY" "SCRIPT;SECONDS" "COMMAND;ARGS;NEEDS")
+  cmake_parse_arguments(PARSE_ARGV 1 test "STOPS_ITSELF;RUNS_THIS_BUILD;FIXTURE;LOW_PRIORITY" "SECONDS" "COMMAND;NEEDS")
   string(REGEX REPLACE "\\..*" "" label ${name})
   if(NOT PROCESORI_TOOL_TESTS AND NOT test_FIXTURE AND NOT label IN_LIST tests_of_every_build)
     return()
@@ -53,10 +45,8 @@ function(declare_test name)
   endif()
   time_limit(seconds ${test_SECONDS} ${runs_this_build})
   set(timeout ${seconds})
-  if(test_SCRIPT)
-    math(EXPR timeout "${seconds} + ${script_margin}")
-    set(test_COMMAND ${run_test} -DTEST_SCRIPT=${PROJECT_SOURCE_DIR}/tests/${test_SCRIPT}
-      -DSCRATCH=${scratch_root}/${name} -DSECONDS=${seconds} ${test_ARGS})
+  if(test_STOPS_ITSELF)
+    math(EXPR timeout "${seconds} + ${stop_margin}")
   endif()
   foreach(tool IN LISTS test_NEEDS)
     if("${${tool}}" STREQUAL "")

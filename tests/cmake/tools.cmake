@@ -1,16 +1,15 @@
 # SPDX-License-Identifier: MIT
 # The tools the tests run, each found once with its Debian package, for
-# the scripts' and the C++ tests' configurations.
+# the tests' commands and the C++ tests' configuration.
 # Included by tests/CMakeLists.txt, in its scope.
 
-# Each found once, here, with the Debian package that brings it. Both
-# configurations that the build writes take them from this table: the
-# scripts' (test_config.cmake) as VARIABLE, and the C++ tests'
-# (test_config.h) as a test_config::Tool named like VARIABLE in camel case.
-# A missing tool is empty in both, and VARIABLE_MISSING (`missing` in C++)
-# says what to install; a test that needs it is skipped, saying so
-# (require_tool() in scripts/helpers.cmake, NEEDS of declare_test(), and
-# launch::missing() in C++).
+# Each found once, here, with the Debian package that brings it. The tests'
+# commands take them from this table as VARIABLE, and the C++ tests'
+# configuration (test_config.h) as a test_config::Tool named like VARIABLE
+# in camel case. A missing tool is empty in both, and VARIABLE_MISSING
+# (`missing` in C++) says what to install; a test that needs it is
+# skipped, saying so (NEEDS of declare_test(), and launch::missing() in
+# C++).
 set(test_tools
   # VARIABLE   program          Debian package
   SETPRIV      setpriv          util-linux
@@ -60,7 +59,6 @@ set(test_tools
   FIREFOX      firefox-esr      firefox-esr
   TMUX         tmux             tmux
   STRACE       strace           strace)
-set(tools_for_scripts "")
 set(tools_for_cpp "")
 while(test_tools)
   list(POP_FRONT test_tools variable program package)
@@ -72,8 +70,6 @@ while(test_tools)
     set(${variable} "")
   endif()
   set(${variable}_MISSING "${program} is not installed (Debian package ${package})")
-  string(APPEND tools_for_scripts "set(${variable} [==[${${variable}}]==])\n"
-    "set(${variable}_MISSING [==[${${variable}_MISSING}]==])\n")
   string(TOLOWER ${variable} words)
   string(REGEX REPLACE "_([a-z])" ";\\1" words ${words})
   list(POP_FRONT words name)
@@ -85,10 +81,10 @@ while(test_tools)
   endforeach()
   string(APPEND tools_for_cpp "inline constexpr Tool ${name} = {\"${${variable}}\", \"${${variable}_MISSING}\"};\n")
 endwhile()
-# Every script starts its programs through setpriv, whose parent-death
-# signal stops them with the script, and env, and the C++ tests their
+# The Python tests start their programs through setpriv, whose
+# parent-death signal stops them with the test, and the C++ tests their
 # limited ones under prlimit.
-foreach(needed SETPRIV PRLIMIT ENV_COMMAND)
+foreach(needed SETPRIV PRLIMIT)
   if("${${needed}}" STREQUAL "")
     message(FATAL_ERROR "the tests need ${${needed}_MISSING}")
   endif()

@@ -2,11 +2,18 @@
 # SPDX-License-Identifier: MIT
 """The web page, as its user meets it, in a real browser.
 
-Usage: page_test.py chromium PAGE --sessions DIR --emulator WORD... --module WASM --version VERSION
+Usage: page_test.py chromium ZIP --sessions DIR --emulator=WORD... --module WASM --version VERSION
                     --chromium PATH --chromedriver PATH --setpriv PATH --scratch DIR --seconds S
-                    --screenshot PNG --phone-screenshot PNG
-       page_test.py firefox PAGE --firefox PATH --setpriv PATH --scratch DIR
+                    --screenshot PNG
+       page_test.py firefox ZIP --firefox PATH --setpriv PATH --scratch DIR
                     --seconds S --screenshot PNG
+
+First the web page's zip ZIP, unpacked into DIR (made anew, and removed
+however the test ends): it must hold one folder, named as the zip is, with
+index.html, the README, the license and the notices of what the page
+carries; the page must say that it is in Serbian and that it reaches
+nothing outside itself. The zip's size is printed, as a benchmark. A
+browser, or a module that the test needs, that is missing skips the test.
 
 chromium: headless Chromium (browser.py) opens PAGE (the unpacked zip's
 index.html) as a file and from a server of this process's own on
@@ -21,7 +28,7 @@ benchmark; copying; input without a key press and the touch keys; the
 page's words, version, end messages and warnings; a phone's screen; and
 that the page asked for nothing but itself and broke none of its own
 Content-Security-Policy. It saves a screenshot of a session at a desktop's
-size and at a phone's, and prints, as a benchmark, the time from opening
+size and at a phone's (as chromium-phone.png beside PNG), and prints, as a benchmark, the time from opening
 the page to the menu.
 
 firefox: `firefox --headless --screenshot` of PAGE, in a fresh profile, must
@@ -37,10 +44,17 @@ import http.server
 import os
 import pathlib
 import subprocess
+import sys
 import threading
 import time
 
 from browser import Page, fail, short_folder, start_chromium, tail, wait_for
+from web_zip import Tools, require_module, unpacked_page
+
+# Each notice of the zip's NOTICES begins with its component's name, at the
+# start of a line.
+NOTICED = ["xterm.js", "xterm.js fit addon", "wasi-libc", "libc++", "fast_float"]
+DOC_LINKS = pathlib.Path(__file__).resolve().parent.parent / "checks" / "doc_links.py"
 
 
 def untypable(data):
@@ -680,10 +694,29 @@ def firefox(args):
              f"{MENU_LINES}")
 
 
+def check_zip(args, page_file, files):
+    """The zip's files, its NOTICES, its README's links and the page's head."""
+    folder = pathlib.Path(args.zip).name.removesuffix(".zip")
+    wanted = [f"{folder}/{name}" for name in ["LICENSE", "NOTICES", "README.md", "index.html"]]
+    if files != wanted:
+        fail(f"the zip holds\n  {files}\ninstead of\n  {wanted}")
+    unpacked = page_file.parent
+    notices = (unpacked / "NOTICES").read_text(encoding="utf-8")
+    for component in NOTICED:
+        if f"\n{component}" not in notices:
+            fail(f"the zip's NOTICES has no notice of {component}")
+    # The README's links, as the packages ship it, lead nowhere outside it.
+    Tools(args.setpriv).run([sys.executable, DOC_LINKS, "--shipped", unpacked / "README.md"])
+    head = "\n".join(line for line in (unpacked / "index.html").read_text(encoding="utf-8").splitlines()
+                     if "<html lang=" in line or "Content-Security-Policy" in line)
+    if '<html lang="sr-Latn">' not in head or "default-src 'none'" not in head:
+        fail(f"the page does not say that it is in Serbian, in Latin script, and that it fetches nothing:\n{head}")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("browser", choices=["chromium", "firefox"])
-    parser.add_argument("page")
+    parser.add_argument("zip")
     parser.add_argument("--sessions")
     parser.add_argument("--emulator", action="append", default=[])
     parser.add_argument("--module")
@@ -695,12 +728,24 @@ def main():
     parser.add_argument("--scratch", required=True)
     parser.add_argument("--seconds", type=float, required=True)
     parser.add_argument("--screenshot", required=True)
-    parser.add_argument("--phone-screenshot")
     args = parser.parse_args()
+    screenshot = pathlib.Path(args.screenshot)
+    args.phone_screenshot = str(screenshot.parent / f"{args.browser}-phone.png")
     if args.browser == "chromium":
-        chromium(args)
+        require_module("selenium", "python3-selenium")
     else:
-        firefox(args)
+        require_module("PIL", "python3-pil", ", which reads the screenshot,")
+    zip_path = pathlib.Path(args.zip)
+    print(f"benchmark: {zip_path.name} is {zip_path.stat().st_size} bytes", flush=True)
+    with unpacked_page(zip_path, args.scratch) as (_, page_file, files):
+        check_zip(args, page_file, files)
+        args.page = str(page_file)
+        screenshot.parent.mkdir(parents=True, exist_ok=True)
+        screenshot.unlink(missing_ok=True)
+        if args.browser == "chromium":
+            chromium(args)
+        else:
+            firefox(args)
 
 
 if __name__ == "__main__":

@@ -4,8 +4,13 @@
 into the page, in headless Chromium, and into the native program under
 tmux, in a terminal of the same size with stty's defaults.
 
-Usage: terminal_test.py PAGE --native PROGRAM --sessions DIR --tmux PATH --strace PATH
+Usage: terminal_test.py ZIP --source DIR --cmake PATH --jobs N --sessions DIR --tmux PATH --strace PATH
                         --chromium PATH --chromedriver PATH --setpriv PATH --scratch DIR --seconds S
+
+The page is that of the web page's zip ZIP, unpacked into DIR (made anew,
+and removed however the test ends); the native program is built there
+from the sources in the source folder, by the machine's own C++ compiler,
+with CMake, N jobs at once.
 
 Each case (the editing keys, the keys whose bytes go into the line, a paste,
 and every session of DIR that a keyboard types) must leave the same three
@@ -29,11 +34,13 @@ import os
 import pathlib
 import platform
 import re
+import shutil
 import subprocess
 import time
 
 from browser import Page, fail, short_folder, start_chromium, wait_for
 from page_test import untypable
+from web_zip import Tools, require_module, skipped, unpacked_page
 
 # The read system call's number, which /proc/PID/syscall shows while the
 # program waits in it.
@@ -318,20 +325,38 @@ def run_case(page, native, url, name, steps):
     compare(name, page_finish(page, name), native.finish(name))
 
 
+def build_native(args, scratch):
+    """The native program, built in the scratch folder with the build's
+    settings, not the environment's: the build is this machine's own."""
+    compiler = shutil.which("c++") or shutil.which("g++")
+    if not compiler:
+        skipped("the native program is built by the machine's C++ compiler, and none is installed "
+                "(Debian package g++)")
+    tools = Tools(args.setpriv)
+    environment = {name: value for name, value in os.environ.items() if name not in ("CXX", "CXXFLAGS", "LDFLAGS")}
+    tools.run([args.cmake, "-S", args.source, "-B", scratch / "native", f"-DCMAKE_CXX_COMPILER={compiler}",
+               "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"], environment=environment)
+    tools.run([args.cmake, "--build", scratch / "native", "--target", "procesori", "--parallel", args.jobs])
+    return scratch / "native" / "procesori"
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("page")
-    for option in ["--native", "--sessions", "--tmux", "--strace", "--chromium", "--chromedriver", "--setpriv",
-                   "--scratch"]:
+    parser.add_argument("zip")
+    for option in ["--source", "--cmake", "--jobs", "--sessions", "--tmux", "--strace", "--chromium",
+                   "--chromedriver", "--setpriv", "--scratch"]:
         parser.add_argument(option, required=True)
     parser.add_argument("--seconds", type=float, required=True)
     args = parser.parse_args()
+    require_module("selenium", "python3-selenium")
     if platform.machine() not in READ_CALL:
-        print(f"skipped: which system call the program waits in is known here for {', '.join(READ_CALL)} alone, "
-              f"not {platform.machine()}", flush=True)
-        return
-    with short_folder("procesori-terminal-") as sockets:
-        compare_terminals(args, sockets)
+        skipped(f"which system call the program waits in is known here for {', '.join(READ_CALL)} alone, "
+                f"not {platform.machine()}")
+    with unpacked_page(args.zip, args.scratch) as (scratch, page_file, _):
+        args.native = build_native(args, scratch)
+        args.page = str(page_file)
+        with short_folder("procesori-terminal-") as sockets:
+            compare_terminals(args, sockets)
 
 
 def compare_terminals(args, sockets):

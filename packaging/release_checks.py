@@ -7,6 +7,7 @@ tests (tests/release/CMakeLists.txt), each by its name:
 Each works in its scratch folder, made anew and removed after it, pass or
 fail. One that cannot run here (a tool, a privilege, a user namespace
 missing) prints "skipped: " and why, and passes as skipped."""
+import functools
 import os
 import shutil
 import subprocess
@@ -141,9 +142,9 @@ CHECKS = {
     "install.debian_rules": release_checks_debian.check_debian_rules,
     "install.zip": release_checks_archives.check_windows_zip,
     "install.web_zip": release_checks_archives.check_web_zip,
-    **{"install.static_archive." + kind.name: release_checks_archives.static_archive_check(kind)
+    **{"install.static_archive." + kind.name: functools.partial(release_checks_archives.check_static_archive, kind)
        for kind in KINDS if kind.archive == "tar.gz"},
-    **{"install.notices." + kind.name: release_checks_archives.notices_check(kind)
+    **{"install.notices." + kind.name: functools.partial(release_checks_archives.check_notices_against_link, kind)
        for kind in KINDS if kind.program},
 }
 

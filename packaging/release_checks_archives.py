@@ -148,13 +148,6 @@ def check_web_zip(context):
     say("%s: %d bytes, its members and notices" % (path.name, path.stat().st_size))
 
 
-def static_archive_check(each):
-    def check(context):
-        check_static_archive(each, context)
-    check.__doc__ = "The static download %s." % each.name
-    return check
-
-
 def glibc_source_files(each, files):
     """The files of the Debian source packages of the glibc linked into
     EACH's program, which must lie in FILES whole: each .dsc of the
@@ -257,13 +250,6 @@ EXPECTED_COMPONENTS = {
     "linux-x86_64": ("glibc", "ryu"),
     "linux-arm64": ("glibc", "ryu"),
 }
-
-
-def notices_check(each):
-    def check(context):
-        check_notices_against_link(each, context)
-    check.__doc__ = "The notices of %s against its program's link." % each.name
-    return check
 
 
 def check_notices_against_link(each, context):

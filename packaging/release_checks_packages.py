@@ -108,8 +108,8 @@ FOUND_BY_REQUIREMENT = (("CMAKE_CXX_COMPILER", "gcc-c++"), ("FastFloat_DIR", "cm
 def check_rpm(context):
     """The RPMs, built by `rpmbuild -ta` from the source release as Fedora's
     and openSUSE's build services build them: with the debug packages on,
-    as Fedora's redhat-rpm-config turns them on for every spec, and with
-    Fedora's CMake macros, which Debian's rpm lacks and the spec uses alone.
+    as Fedora's redhat-rpm-config turns them on for every RPM spec, and with
+    Fedora's CMake macros, which Debian's rpm lacks and the RPM spec uses alone.
     Built twice: as Fedora builds it, with its %check, and again without,
     in another time zone and umask, which must give the same bytes. Then
     rpmlint finds no error and no warning; the log shows the compile
@@ -118,7 +118,7 @@ def check_rpm(context):
     -debugsource package holds the program's sources; the binary RPM holds
     the program, which runs its session, each manual page, which renders
     cleanly, and a README whose links resolve; it requires the C and C++
-    runtime libraries alone; and the spec's BuildRequires are what the
+    runtime libraries alone; and the RPM spec's BuildRequires are what the
     package's build found. Debian's rpm database knows none of the
     BuildRequires, so rpmbuild runs with --nodeps."""
     for name, package in (("rpmbuild", "rpm"), ("rpm2cpio", "rpm"), ("rpmlint", "rpmlint"), ("cpio", "cpio"),
@@ -201,7 +201,7 @@ def check_rpm(context):
 
     build_requires = re.findall(r"^BuildRequires: *([^ \n]+)", spec.read_text(), re.M)
     # rpmbuild removes its build when done, so the source release is
-    # configured again here as the spec configures it, with the defaults.
+    # configured again here as the RPM spec configures it, with the defaults.
     configured = release / "configured"
     run(["cmake", "-S", release / ("procesori-%s" % version), "-B", configured])
     cache = (configured / "CMakeCache.txt").read_text()
@@ -209,13 +209,13 @@ def check_rpm(context):
     for entry, requirement in FOUND_BY_REQUIREMENT:
         stated.add(requirement)
         if requirement not in build_requires:
-            raise Failure("the package's build uses %s, but the spec does not require %s" % (entry, requirement))
+            raise Failure("the package's build uses %s, but the RPM spec does not require %s" % (entry, requirement))
         line = re.search(r"^%s:[^=]*=(.*)$" % re.escape(entry), cache, re.M)
         if not line or "NOTFOUND" in line.group(1) or not line.group(1):
-            raise Failure("the spec requires %s for %s, which the package's build did not find" % (requirement, entry))
+            raise Failure("the RPM spec requires %s for %s, which the package's build did not find" % (requirement, entry))
     for requirement in build_requires:
         if requirement not in stated:
-            raise Failure("the spec requires %s, which this check does not know the build to use" % requirement)
+            raise Failure("the RPM spec requires %s, which this check does not know the build to use" % requirement)
 
     root = context.scratch / "root"
     root.mkdir()

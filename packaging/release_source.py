@@ -176,7 +176,7 @@ exit "$status"
 def rpmbuild(tarball, work, output, binary=False, extra=(), env=None, log=None, loads=()):
     """rpmbuild on the source release TARBALL, what it made copied into
     OUTPUT: the source RPM (`-ts`), or the binary RPMs (`-ta`, EXTRA after
-    it, and each macros file of LOADS loaded). A source RPM records its spec with every path expanded, so
+    it, and each macros file of LOADS loaded). A source RPM records its RPM spec with every path expanded, so
     rpmbuild works in one fixed folder, /tmp/procesori-rpmbuild, as the
     build services do, in a private mount namespace of its own with a fresh
     tmpfs at /tmp, which no other process sees and which goes with the

@@ -135,9 +135,6 @@ def cores():
 
 def say(text):
     print(text, flush=True)
-    sys.stdout.flush()
-
-
 
 
 def session(program, scratch, wrapper=(), seconds=10, crlf=False, who="the program"):
